@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "app/controls.h"
+#include "app/services.h"
+#include "link/serial_link.h"
+#include "plots/canvas.h"
+#include "state/program_state.h"
+
+namespace vzr {
+
+/// The timers of the main window.
+struct MainTimers {
+  std::unique_ptr<Timer> Timer1;   ///< generation watchdog, 2000 ms
+  std::unique_ptr<Timer> Timer2;   ///< no-generation blink, 500 ms
+  std::unique_ptr<Timer> Timer5;   ///< run tick, 50 ms
+  std::unique_ptr<Timer> Timer11;  ///< poll, 100 ms
+  std::unique_ptr<Timer> Timer12;  ///< start-up no-response message, 2000 ms
+};
+
+/// The platform services the main window uses.
+struct MainServices {
+  SerialLink& link;
+  TimerFactory& timerFactory;
+  Clock& clock;
+  Dialogs& dialogs;
+  FileLocations& files;
+  Canvas& pic1;  ///< thickness plot
+  Canvas& pic2;  ///< rate plot
+};
+
+/// What every handler of the main window works on: the shared program state,
+/// the window's controls, its timers and the services. The main window owns
+/// it and hands it to the feature handlers by reference.
+struct MainContext {
+  ProgramState& s;
+  MainControls& c;
+  MainServices svc;
+  MainTimers timers;
+};
+
+}  // namespace vzr

@@ -1,0 +1,38 @@
+#include "link/frame.h"
+
+#include <cmath>
+
+namespace vzr {
+
+std::optional<Frame> decodeFrame(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kFrameBytes) return std::nullopt;
+  Frame f;
+  f.status = bytes[0];
+  f.count = (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+  return f;
+}
+
+double frequencyFromCount(std::uint32_t count) {
+  return 49996000.0 / (16777216.0 + static_cast<double>(count)) * 3147109.0;
+}
+
+double thicknessFrom(const ThicknessInputs& in) {
+  if (in.density == 0.0F) return 0.0;
+  const double dfreq = in.freqRef - in.freq;
+  const float g = in.kgf / 100.0F;
+  const float quotient =
+      (g * in.kcal) / in.density;  // single precision, as the monitor's makers do
+  double t = (6000000.0 - in.freq) / 6000000.0;
+  if (t < 0.0) t = 0.0;
+  const double thickness = dfreq * (static_cast<double>(quotient) + std::pow(t, 1.5));
+  return std::isfinite(thickness) ? thickness : 0.0;
+}
+
+double rateFromHistory(double oldest, double newest) {
+  double rate = (newest - oldest) / 1.0;
+  if (rate < 0.0) rate = 0.0;
+  if (std::fabs(rate) > 1000.0) rate = 2.0;
+  return rate;
+}
+
+}  // namespace vzr

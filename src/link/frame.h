@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace vzr {
+
+/// Bytes of a measurement frame that carry meaning.
+inline constexpr std::size_t kFrameBytes = 4;
+/// Status bit set while the crystal oscillates.
+inline constexpr std::uint8_t kGenerationBit = 0x04;
+/// Highest count a frame can carry (24 bits).
+inline constexpr std::uint32_t kMaxCount = 0xFFFFFF;
+
+/// A decoded measurement frame.
+struct Frame {
+  std::uint8_t status = 0;
+  std::uint32_t count = 0;  ///< 0..16777215
+  bool generation() const { return (status & kGenerationBit) != 0; }
+};
+
+/// The first four bytes as a frame (status, 24-bit big-endian count); bytes
+/// after the fourth are ignored. Empty when fewer than four bytes are given.
+std::optional<Frame> decodeFrame(std::span<const std::uint8_t> bytes);
+
+/// Crystal frequency in Hz for a count: 49996000 / (2^24 + count) * 3147109.
+double frequencyFromCount(std::uint32_t count);
+
+/// Inputs of the thickness computation for the current layer.
+struct ThicknessInputs {
+  double freqRef = 0.0;  ///< Hz at the start of the layer
+  double freq = 0.0;     ///< Hz now
+  float density = 0.0F;  ///< g/cm³
+  float kgf = 0.0F;      ///< geometric factor, percent
+  float kcal = 0.0F;     ///< calibration coefficient
+};
+
+/// Deposited thickness in Å:
+///   (freqRef - freq) * ((kgf/100 * kcal) / density + max(0, (6e6 - freq)/6e6)^1.5)
+/// with the density quotient formed in single precision. A zero density (no
+/// material known) gives 0, and so does any input that would not give a number.
+double thicknessFrom(const ThicknessInputs& in);
+
+/// The rate from a five-slot thickness history (slot 5 newest): slot 5 minus
+/// slot 1, negative rates become 0, a rate above 1000 becomes 2.0.
+double rateFromHistory(double oldest, double newest);
+
+}  // namespace vzr

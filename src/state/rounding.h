@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace vzr {
+
+/// Rounds to the nearest integer, halves to the even neighbour (250.5 -> 250,
+/// 251.5 -> 252). Empty when the result does not fit 16 bits or x is not finite.
+std::optional<std::int16_t> roundHalfEvenInt16(double x);
+/// As roundHalfEvenInt16 for a 32-bit result.
+std::optional<std::int32_t> roundHalfEvenInt32(double x);
+/// Rounds to the nearest integer, halves to even, saturating at the 32-bit
+/// range; a non-number gives 0. For values that must always be stored.
+std::int32_t roundHalfEvenSaturated(double x);
+
+}  // namespace vzr

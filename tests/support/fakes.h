@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main_context.h"
+#include "app/services.h"
+#include "link/serial_link.h"
+#include "plots/canvas.h"
+
+namespace vzr::test {
+
+/// A serial link that records what is written and lets a test inject bytes.
+class FakeSerialLink : public SerialLink {
+ public:
+  void setPortNumber(std::int16_t port) override { port_ = port; }
+  Status setSettings(std::string_view settings) override;
+  void setBinaryInput(bool on) override { binary_ = on; }
+  Status open() override;
+  void close() override {
+    open_ = false;
+    ++closes;
+  }
+  bool isOpen() const override { return open_; }
+  void write(std::span<const std::uint8_t> bytes) override;
+  std::vector<std::uint8_t> readAll() override;
+  void discardInput() override { rx_.clear(); }
+  void setNotify(std::function<void(int)> handler) override { notify_ = std::move(handler); }
+  std::string deviceFor(std::int16_t port) const override;
+
+  /// Appends bytes to the receive buffer and notifies as the real link does
+  /// (once at least four bytes are held).
+  void receive(std::vector<std::uint8_t> bytes);
+  /// Delivers a notification with any code, whatever the buffer holds.
+  void notify(int code) {
+    if (notify_) notify_(code);
+  }
+
+  std::int16_t port() const { return port_; }
+  std::string settings() const { return settings_; }
+  bool binary() const { return binary_; }
+  std::vector<std::uint8_t>& rx() { return rx_; }
+
+  /// Ports that exist; open() of any other port fails with failReason.
+  std::vector<std::int16_t> existingPorts{1, 2};
+  std::string failReason = "нет такого устройства";
+  std::vector<std::vector<std::uint8_t>> writes;
+  int opens = 0;
+  int closes = 0;
+
+ private:
+  std::int16_t port_ = 0;
+  std::string settings_;
+  bool binary_ = false;
+  bool open_ = false;
+  std::vector<std::uint8_t> rx_;
+  std::function<void(int)> notify_;
+};
+
+/// A virtual clock in milliseconds with timers that fire in due order.
+class VirtualTime : public TimerFactory, public Clock {
+ public:
+  std::unique_ptr<Timer> create(std::function<void()> onFire) override;
+  /// Wall clock as days; starts at an arbitrary date and moves with advance().
+  double now() override;
+  /// Moves time forward, firing every due timer in order of its due time.
+  void advance(std::int64_t ms);
+  std::int64_t nowMs() const { return nowMs_; }
+
+  struct Entry {
+    std::function<void()> onFire;
+    int interval = 0;
+    bool active = false;
+    std::int64_t due = 0;
+    std::int64_t seq = 0;
+  };
+
+ private:
+  friend class VirtualTimer;
+  std::int64_t nowMs_ = 0;
+  std::int64_t seq_ = 0;
+  std::vector<std::shared_ptr<Entry>> entries_;
+};
+
+/// Message boxes recorded instead of shown. onMessage runs while the box
+/// would be open (a test can advance time there to model a nested loop).
+class FakeDialogs : public Dialogs {
+ public:
+  struct Box {
+    std::string text;
+    std::string title;
+  };
+  void message(std::string_view text, std::string_view title) override;
+  std::vector<Box> boxes;
+  std::function<void()> onMessage;
+};
+
+class FakeFileLocations : public FileLocations {
+ public:
+  explicit FakeFileLocations(std::string dir) : dir_(std::move(dir)) {}
+  std::string dataDir() const override { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+/// A canvas that records every call as text, e.g. "line 0 480 4800 480 #ff0000 w3".
+class RecordingCanvas : public Canvas {
+ public:
+  void clear() override { calls.push_back("clear"); }
+  void setPenWidth(int px) override { width = px; }
+  void fillRect(float x1, float y1, float x2, float y2, Rgb colour) override;
+  void line(float x1, float y1, float x2, float y2, Rgb colour) override;
+  void point(float x, float y, Rgb colour) override;
+
+  struct Op {
+    char kind;  ///< 'f' fill, 'l' line, 'p' point
+    float x1, y1, x2, y2;
+    Rgb colour;
+    int width;
+  };
+  std::vector<std::string> calls;
+  std::vector<Op> ops;
+  int width = 1;
+};
+
+/// A temporary folder removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+/// Reads a whole file as bytes; empty when missing.
+std::string readFile(const std::string& path);
+/// Writes bytes to a file, replacing it.
+void writeFile(const std::string& path, std::string_view bytes);
+
+/// Everything a main window needs, faked, with a context over it.
+struct FakePlatform {
+  explicit FakePlatform(std::string dataDir = "/nonexistent");
+  ProgramState state;
+  MainControls controls;
+  FakeSerialLink link;
+  VirtualTime time;
+  FakeDialogs dialogs;
+  FakeFileLocations files;
+  RecordingCanvas pic1;
+  RecordingCanvas pic2;
+  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2}; }
+};
+
+}  // namespace vzr::test
