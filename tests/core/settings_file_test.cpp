@@ -1,0 +1,119 @@
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/file_size_limit.h"
+#include "files/field_error.h"
+#include "support/fakes.h"
+
+namespace vzr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::string path = dir.file("RIX.ini");
+};
+
+TEST_F(SettingsFile, NoFileGivesTheDefaultAndCreatesTheFile) {
+  EXPECT_EQ(readSettings(dir.path()), 1.75F);
+  EXPECT_EQ(test::readFile(path), "1.75\r\n");
+  EXPECT_EQ(readSettings(dir.path()), 1.75F);
+}
+
+TEST_F(SettingsFile, ReadableFirstFieldIsKeptAndTheFileLeftAlone) {
+  struct Case {
+    const char* content;
+    float kcal;
+  } cases[] = {
+      {"0\r\n", 0.0F},
+      {"2.5\r\n", 2.5F},
+      {"2.5", 2.5F},
+      {"  -1.5  \r\n", -1.5F},
+      {"3.25,junk\r\nmore lines\r\n", 3.25F},
+      {"1E-07\r\n", 1e-7F},
+      {"1,75\r\n", 1.0F},  // a comma separates fields: this is the field 1, then 75
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    test::writeFile(path, c.content);
+    EXPECT_EQ(readSettings(dir.path()), c.kcal);
+    EXPECT_EQ(test::readFile(path), c.content);
+  }
+}
+
+TEST_F(SettingsFile, UnreadableFileGivesTheDefaultAndIsRewritten) {
+  const char* cases[] = {"", "\r\n  \r\n", "abc\r\n", "\"2.5 \"\r\n", "1E+39\r\n", "x,2.5\r\n"};
+  for (const char* content : cases) {
+    SCOPED_TRACE(content);
+    test::writeFile(path, content);
+    EXPECT_EQ(readSettings(dir.path()), 1.75F);
+    EXPECT_EQ(test::readFile(path), "1.75\r\n");
+  }
+}
+
+TEST_F(SettingsFile, FolderNamedLikeTheFileGivesTheDefaultAndStays) {
+  fs::create_directory(path);
+  test::writeFile(path + "/inside", "keep");
+  EXPECT_EQ(readSettings(dir.path()), 1.75F);
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_EQ(test::readFile(path + "/inside"), "keep");
+
+  const auto st = writeSettings(dir.path(), 2.5F);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.failure().kind, static_cast<int>(FieldErrorKind::WriteFailure));
+  EXPECT_TRUE(fs::is_directory(path));
+  // Nothing but the folder is left behind: no temporary file.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, MissingDataFolderStillGivesTheDefault) {
+  const auto missing = dir.file("no/such/folder");
+  EXPECT_EQ(readSettings(missing), 1.75F);
+  EXPECT_FALSE(fs::exists(missing));
+  const auto st = writeSettings(missing, 2.5F);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.failure().kind, static_cast<int>(FieldErrorKind::WriteFailure));
+}
+
+TEST_F(SettingsFile, WrittenValueIsReadAtTheNextStart) {
+  struct Case {
+    float kcal;
+    const char* line;
+    float readBack;
+  } cases[] = {
+      {2.5F, "2.5\r\n", 2.5F},
+      {0.0F, "0\r\n", 0.0F},
+      {-0.0F, "0\r\n", 0.0F},
+      {1.75F, "1.75\r\n", 1.75F},
+      {0.123456789F, "0.1234568\r\n", 0.1234568F},
+      {12345678.0F, "1.234568E+07\r\n", 12345680.0F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(writeSettings(dir.path(), c.kcal).ok());
+    EXPECT_EQ(test::readFile(path), c.line);
+    EXPECT_EQ(readSettings(dir.path()), c.readBack);
+  }
+}
+
+TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
+  ASSERT_TRUE(writeSettings(dir.path(), 2.5F).ok());
+  Status st;
+  {
+    test::FileSizeLimit limit(2);  // "1234.5\r\n" cannot be written whole
+    st = writeSettings(dir.path(), 1234.5F);
+  }
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.failure().kind, static_cast<int>(FieldErrorKind::WriteFailure));
+  EXPECT_EQ(test::readFile(path), "2.5\r\n");
+  EXPECT_EQ(readSettings(dir.path()), 2.5F);
+}
+
+}  // namespace
+}  // namespace vzr
