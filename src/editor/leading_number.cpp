@@ -1,0 +1,109 @@
+#include "editor/leading_number.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vzr {
+namespace {
+
+bool skipped(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n';
+}
+
+bool digit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
+// Reads the text with the skipped characters taken out, one character at a time.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) { skip(); }
+  bool atEnd() const { return pos_ >= text_.size(); }
+  char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+  void next() {
+    ++pos_;
+    skip();
+  }
+
+ private:
+  void skip() {
+    while (pos_ < text_.size() && skipped(text_[pos_])) ++pos_;
+  }
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+double leadingNumber(std::string_view text) {
+  Reader in(text);
+  bool negative = false;
+  if (in.peek() == '+' || in.peek() == '-') {
+    negative = in.peek() == '-';
+    in.next();
+  }
+
+  // The mantissa is collected without its sign, as from_chars wants it; the
+  // place of its first significant digit tells overflow from underflow.
+  std::string number;
+  bool point = false;
+  int digits = 0;
+  long long intDigits = 0;      // integer digits after any leading zeros
+  long long fractionZeros = 0;  // zeros after the point before the first other digit
+  bool significant = false;
+  for (;; in.next()) {
+    const char ch = in.peek();
+    if (digit(ch)) {
+      ++digits;
+      if (ch != '0') significant = true;
+      if (!point && significant) ++intDigits;
+      if (point && !significant) ++fractionZeros;
+      number += ch;
+    } else if (ch == '.' && !point) {
+      point = true;
+      number += ch;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return 0.0;
+  const long long magnitude = intDigits > 0 ? intDigits - 1 : -(fractionZeros + 1);
+
+  // The exponent is taken only when at least one digit follows the E and its sign.
+  long long exponent = 0;
+  if (in.peek() == 'E' || in.peek() == 'e') {
+    std::string tail = "e";
+    Reader look = in;
+    look.next();
+    if (look.peek() == '+' || look.peek() == '-') {
+      tail += look.peek();
+      look.next();
+    }
+    bool any = false;
+    for (; digit(look.peek()); look.next()) {
+      any = true;
+      // Beyond this every exponent means the same: overflow or underflow.
+      if (exponent < 100000) exponent = exponent * 10 + (look.peek() - '0');
+      tail += look.peek();
+    }
+    if (any) {
+      if (tail[1] == '-') exponent = -exponent;
+      number += tail;
+    } else {
+      exponent = 0;
+    }
+  }
+
+  double value = 0.0;
+  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (res.ec != std::errc{}) {
+    value = 0.0;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace vzr
