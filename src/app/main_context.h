@@ -38,6 +38,18 @@ struct MainContext {
   MainControls& c;
   MainServices svc;
   MainTimers timers;
+  /// The no-response message is on screen (its box is modal, and timers
+  /// keep firing while it is open).
+  bool noResponseOpen = false;
 };
+
+/// Enables a timer that is not running; a running timer keeps its countdown.
+inline void enable(const std::unique_ptr<Timer>& t) {
+  if (t && !t->isActive()) t->start();
+}
+/// Disables a timer, if there is one.
+inline void disable(const std::unique_ptr<Timer>& t) {
+  if (t) t->stop();
+}
 
 }  // namespace vzr

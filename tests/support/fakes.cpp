@@ -98,7 +98,8 @@ void VirtualTime::advance(std::int64_t ms) {
     next->seq = ++seq_;
     if (next->onFire) next->onFire();
   }
-  nowMs_ = end;
+  // A handler may itself have advanced time (a modal box's nested loop).
+  nowMs_ = std::max(nowMs_, end);
 }
 
 void FakeDialogs::message(std::string_view text, std::string_view title) {

@@ -1,0 +1,53 @@
+#include "app/main_window.h"
+
+#include "app/settings_file.h"
+#include "app/startup.h"
+#include "editor/table_view.h"
+#include "link/polling.h"
+#include "link/port_opening.h"
+#include "link/receive_path.h"
+#include "link/supervision.h"
+
+namespace vzr {
+
+MainWindow::MainWindow(ProgramState& state, MainServices services)
+    : controls_(initialMainControls()), ctx_{state, controls_, services, {}} {
+  TimerFactory& f = services.timerFactory;
+  MainTimers& t = ctx_.timers;
+  t.Timer1 = f.create([this] { onWatchdogTimer(ctx_); });
+  t.Timer1->setInterval(2000);
+  t.Timer2 = f.create([this] { onBlinkTimer(ctx_); });
+  t.Timer2->setInterval(500);
+  t.Timer5 = f.create([] {});
+  t.Timer5->setInterval(50);
+  t.Timer11 = f.create([this] { poll(ctx_); });
+  t.Timer11->setInterval(100);
+  t.Timer12 = f.create([this] { onNoResponseTimer(ctx_); });
+  t.Timer12->setInterval(2000);
+  services.link.setNotify([this](int code) { onSerialEvent(ctx_, code); });
+}
+
+void MainWindow::startUp() {
+  ctx_.timers.Timer1->start();
+  ctx_.timers.Timer12->start();
+  ctx_.timers.Timer11->start();
+  runStartUp(ctx_);
+}
+
+void MainWindow::exit() {
+  runExit(ctx_);
+}
+
+void MainWindow::portChosen(std::string_view text) {
+  vzr::portChosen(ctx_, text);
+}
+
+void MainWindow::rateScalePressed(MouseButton button) {
+  vzr::rateScalePressed(ctx_, button);
+}
+
+void MainWindow::scrollChanged(int value) {
+  vzr::scrollChanged(ctx_, value);
+}
+
+}  // namespace vzr

@@ -1,0 +1,49 @@
+#include "app/startup.h"
+
+#include "app/settings_file.h"
+#include "base/number_text.h"
+#include "editor/table_view.h"
+#include "link/port_opening.h"
+#include "plots/plots.h"
+
+namespace vzr {
+
+void runStartUp(MainContext& ctx) {
+  ProgramState& s = ctx.s;
+  MainControls& c = ctx.c;
+
+  s.program.NLAYER = 0;
+  s.program.LAYER_COUNT = 0;
+  s.STATUS_BYTE = 0;
+  s.SELROW = 1;
+  s.program.CUR_LAYER = 1;
+
+  s.PORT_NO = 1;
+  c.Combo3.text = "1";
+  COMOPEN(ctx);
+
+  INIT_LAYERS(s);
+  SHOWTAB(ctx);
+
+  s.SCALE_RATE = 1;
+  s.SCALE_THICK = 1;
+  s.SCALE_TIME = 1;
+  s.RATE_SCALE = 5.0F;
+  c.Text10.text = singleText(s.KCAL);
+  SHOWPLOTS(ctx);
+
+  s.RATE_SCALE = 5.0F;
+  c.Label18.text = singleText(s.RATE_SCALE);
+
+  s.KCAL = readSettings(ctx.svc.files.dataDir());
+  c.Text10.text = singleText(s.KCAL);
+}
+
+void runExit(MainContext& ctx) {
+  // The exit goes on whatever happens, but the operator is told that the
+  // coefficient was not kept rather than finding the old one next time.
+  if (const Status st = writeSettings(ctx.svc.files.dataDir(), ctx.s.KCAL); !st)
+    ctx.svc.dialogs.message(st.failure().message, "VZR40-2");
+}
+
+}  // namespace vzr

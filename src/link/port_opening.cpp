@@ -1,0 +1,43 @@
+#include "link/port_opening.h"
+
+#include <string>
+
+#include "link/line_settings.h"
+
+namespace vzr {
+namespace {
+
+std::string portTooltip(MainContext& ctx) {
+  const std::int16_t n = ctx.s.PORT_NO;
+  const std::string device = ctx.svc.link.deviceFor(n);
+  return "Порт " + std::to_string(n) + ": " +
+         (device.empty() ? std::string("устройство не назначено") : device);
+}
+
+void openFailed(MainContext& ctx, const Failure& why) {
+  ctx.c.Combo3.tooltip = portTooltip(ctx) + "\n" + why.message;
+  ctx.svc.dialogs.message("ВЫБЕРИТЕ ДРУГОЙ ПОРТ RS232", "ОШИБКА ОТКРЫТИЯ ПОРТА");
+  ctx.c.Combo3.background = colours::kRed;
+}
+
+}  // namespace
+
+void COMOPEN(MainContext& ctx) {
+  SerialLink& link = ctx.svc.link;
+  if (link.isOpen()) link.close();
+  link.setPortNumber(ctx.s.PORT_NO);
+  if (const Status st = link.setSettings(kLineSettings); !st) return openFailed(ctx, st.failure());
+  link.setBinaryInput(true);
+  if (const Status st = link.open(); !st) return openFailed(ctx, st.failure());
+  ctx.c.Combo3.tooltip = portTooltip(ctx);
+  ctx.c.Combo3.background = colours::kGreen;
+}
+
+void portChosen(MainContext& ctx, std::string_view text) {
+  ctx.c.Combo3.text = std::string(text);
+  if (text.size() == 2 && text[0] == '0' && text[1] >= '1' && text[1] <= '9')
+    ctx.s.PORT_NO = static_cast<std::int16_t>(text[1] - '0');
+  COMOPEN(ctx);
+}
+
+}  // namespace vzr

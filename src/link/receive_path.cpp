@@ -1,0 +1,70 @@
+#include "link/receive_path.h"
+
+#include "base/number_text.h"
+#include "link/frame.h"
+
+namespace vzr {
+namespace {
+
+void showRunValues(MainContext& ctx) {
+  ProgramState& s = ctx.s;
+  MainControls& c = ctx.c;
+  const int k = s.program.CUR_LAYER;
+  const LayerRecord& layer = s.program.layer(k);
+
+  s.DFREQ = s.FREQ_REF - s.FREQ;
+  s.THICKNESS = thicknessFrom({s.FREQ_REF, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL});
+
+  for (int i = 1; i <= 4; ++i) s.THICK_HIST[i] = s.THICK_HIST[i + 1];
+  s.THICK_HIST[5] = s.THICKNESS;
+  s.RATE = rateFromHistory(s.THICK_HIST[1], s.THICK_HIST[5]);
+  c.labdeprate.text = patternText(s.RATE, 2, 1);
+
+  const std::string thickness = floorText(s.THICKNESS);
+  const int row = k - kRowsPerPage * c.VSK.value;
+  if (row >= 1 && row <= kRowsPerPage) c.tabthick[row].text = thickness;
+  c.Text16.text = thickness;
+  c.Text17.text = integerText(layer.THRESHOLD);
+}
+
+}  // namespace
+
+void onSerialEvent(MainContext& ctx, int code) {
+  if (code != kSerialDataReceived) return;
+  ProgramState& s = ctx.s;
+  SerialLink& link = ctx.svc.link;
+
+  std::vector<std::uint8_t> bytes = link.readAll();
+  const auto frame = decodeFrame(bytes);
+  // A fragment is not an answer: it neither ends the no-response message nor
+  // feeds the watchdog, and no value is taken from it.
+  if (!frame) return;
+
+  disable(ctx.timers.Timer12);
+  s.RXBUF = std::move(bytes);
+  s.STATUS_BYTE = frame->status;
+  s.FREQ = frequencyFromCount(frame->count);
+
+  if (const auto& t1 = ctx.timers.Timer1) {
+    // Restart the countdown: a full 2000 ms must pass without a frame.
+    t1->stop();
+    t1->setInterval(0);
+    t1->setInterval(2000);
+    t1->start();
+  }
+
+  s.GENERATION = toFlag(frame->generation());
+  if (s.GENERATION) {
+    ctx.c.gener.background = colours::kSystemMenu;
+    disable(ctx.timers.Timer2);
+  } else {
+    enable(ctx.timers.Timer2);
+  }
+  ctx.c.labfreq.text = patternText(s.FREQ, 9, 2);
+  link.discardInput();
+
+  if (s.RUNNING != 1) return;
+  showRunValues(ctx);
+}
+
+}  // namespace vzr

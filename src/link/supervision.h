@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/main_context.h"
+
+namespace vzr {
+
+/// Timer12: until the first frame, the no-response message every 2000 ms.
+/// A firing while the previous box is still open shows no second box.
+void onNoResponseTimer(MainContext& ctx);
+
+/// Timer1: 2000 ms without a frame. The crystal counts as not oscillating
+/// and the indicator starts blinking.
+void onWatchdogTimer(MainContext& ctx);
+
+/// Timer2: toggles the no-generation indicator between red and its normal colour.
+void onBlinkTimer(MainContext& ctx);
+
+}  // namespace vzr

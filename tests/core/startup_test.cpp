@@ -1,0 +1,131 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "support/fakes.h"
+
+namespace vzr {
+namespace {
+
+using test::FakePlatform;
+using test::TempDir;
+
+struct StartUp : ::testing::Test {
+  TempDir dir;
+  std::string ini = dir.file("RIX.ini");
+};
+
+TEST_F(StartUp, FirstStartWritesTheDefault) {
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  EXPECT_EQ(p.state.KCAL, 1.75F);
+  EXPECT_EQ(w.controls().Text10.text, "1.75");
+  EXPECT_EQ(test::readFile(ini), "1.75\r\n");
+}
+
+TEST_F(StartUp, SettingsFileCases) {
+  struct Case {
+    const char* name;
+    const char* content;
+    float kcal;
+    const char* fileAfter;
+  } cases[] = {
+      {"zero is kept", "0\r\n", 0.0F, "0\r\n"},
+      {"a value", "2.5\r\n", 2.5F, "2.5\r\n"},
+      {"empty is unreadable", "", 1.75F, "1.75\r\n"},
+      {"not a number", "abc\r\n", 1.75F, "1.75\r\n"},
+      {"extra content ignored", "1.9\r\n\"x\"\r\n", 1.9F, "1.9\r\n\"x\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::writeFile(ini, c.content);
+    FakePlatform p(dir.path());
+    MainWindow w{p.state, p.services()};
+    w.startUp();
+    EXPECT_EQ(p.state.KCAL, c.kcal);
+    EXPECT_EQ(test::readFile(ini), c.fileAfter);
+    EXPECT_TRUE(p.dialogs.boxes.empty());
+  }
+}
+
+TEST_F(StartUp, ExitKeepsTheOperatorsValueForTheNextStart) {
+  {
+    FakePlatform p(dir.path());
+    MainWindow w{p.state, p.services()};
+    w.startUp();
+    p.state.KCAL = 2.5F;
+    w.exit();
+  }
+  EXPECT_EQ(test::readFile(ini), "2.5\r\n");
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  EXPECT_EQ(w.controls().Text10.text, "2.5");
+}
+
+TEST_F(StartUp, UnreadableAndUnwritableSettingsDoNotStopTheProgram) {
+  std::filesystem::create_directory(ini);  // a folder where the file should be
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  EXPECT_EQ(p.state.KCAL, 1.75F);
+  w.exit();
+  // The coefficient could not be kept: the operator is told so.
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].title, "VZR40-2");
+  EXPECT_TRUE(std::filesystem::is_directory(ini));
+}
+
+TEST_F(StartUp, WorkingStateAfterStartUp) {
+  FakePlatform p(dir.path());
+  p.state.KCAL = 3.0F;  // leftovers must not survive
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  const ProgramState& s = p.state;
+  const MainControls& c = w.controls();
+  EXPECT_EQ(s.program.NLAYER, 0);
+  EXPECT_EQ(s.program.LAYER_COUNT, 0);
+  EXPECT_EQ(s.program.CUR_LAYER, 1);
+  EXPECT_EQ(s.SELROW, 1);
+  EXPECT_EQ(s.PORT_NO, 1);
+  EXPECT_EQ(c.Combo3.text, "1");
+  EXPECT_EQ(c.Combo3.background, colours::kGreen);
+  EXPECT_EQ(p.link.settings(), "19200,N,8,1");
+  EXPECT_EQ(s.program.layer(200).DENSITY, 1.0F);
+  EXPECT_EQ(s.SCALE_TIME, 1);
+  EXPECT_EQ(s.RATE_SCALE, 5.0F);
+  EXPECT_EQ(c.Label18.text, "5");
+  EXPECT_EQ(c.labtimego.text, "00.00");
+  EXPECT_EQ(c.Labeln[1].text, "0");
+  EXPECT_EQ(c.title, "VZR-50");
+  EXPECT_FALSE(p.pic1.ops.empty());  // background and grid drawn
+  EXPECT_FALSE(p.pic2.ops.empty());
+  const MainTimers& t = w.context().timers;
+  EXPECT_TRUE(t.Timer1->isActive());
+  EXPECT_TRUE(t.Timer11->isActive());
+  EXPECT_TRUE(t.Timer12->isActive());
+  EXPECT_FALSE(t.Timer2->isActive());
+  EXPECT_FALSE(t.Timer5->isActive());
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+}
+
+TEST_F(StartUp, PortThatWillNotOpenIsReportedAndStartUpGoesOn) {
+  FakePlatform p(dir.path());
+  p.link.existingPorts = {};
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].title, "ОШИБКА ОТКРЫТИЯ ПОРТА");
+  EXPECT_EQ(w.controls().Combo3.background, colours::kRed);
+  EXPECT_EQ(w.controls().Text10.text, "1.75");
+  // Polls send nothing while the port is closed.
+  p.time.advance(1000);
+  EXPECT_TRUE(p.link.writes.empty());
+}
+
+}  // namespace
+}  // namespace vzr
