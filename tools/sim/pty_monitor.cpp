@@ -165,7 +165,7 @@ Status PtyMonitor::pointLinkLocked(const std::string& target) {
   const std::string temp = options_.link + ".new-" + std::to_string(getpid());
   ::unlink(temp.c_str());
   if (::symlink(target.c_str(), temp.c_str()) != 0) {
-    return failure(kLinkFailed, "cannot make the link " + temp, errno);
+    return failure(kLinkFailed, "cannot make the link " + options_.link, errno);
   }
   if (::rename(temp.c_str(), options_.link.c_str()) != 0) {
     const int err = errno;
