@@ -36,14 +36,14 @@ struct LayerProgram {
   std::int16_t NLAYER = 0;       ///< layers in the program (file count, plot condition)
   std::int16_t LAYER_COUNT = 0;  ///< layers as the table sees them (shared)
   std::int16_t CUR_LAYER = 0;    ///< current layer 1..200, may exceed NLAYER (shared)
-  std::array<LayerRecord, kMaxLayers + 1> slots{};
+  std::array<LayerRecord, kMaxLayers + 1> layers{};
 
   /// True for a number that names a slot a layer can occupy.
   static constexpr bool isLayerNumber(int k) { return k >= 1 && k <= kMaxLayers; }
   /// Slot k (0..200). Callers check the range; an out-of-range number is held
   /// to the nearest slot rather than reading outside the array.
-  LayerRecord& layer(int k) { return slots[clampSlot(k)]; }
-  const LayerRecord& layer(int k) const { return slots[clampSlot(k)]; }
+  LayerRecord& layer(int k) { return layers[clampSlot(k)]; }
+  const LayerRecord& layer(int k) const { return layers[clampSlot(k)]; }
 
  private:
   static constexpr std::size_t clampSlot(int k) {

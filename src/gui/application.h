@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/main_window.h"
+#include "gui/main_view.h"
+#include "gui/qt_serial_link.h"
+#include "gui/qt_services.h"
+#include "gui/qt_timer.h"
+#include "state/program_state.h"
+
+namespace vzr::sim {
+class PtyMonitor;
+}
+
+namespace vzr::gui {
+
+/// The whole program: the core main window wired to its Qt services and its
+/// view. Construct after QApplication; start() shows the window and runs the
+/// start-up sequence.
+class Application {
+ public:
+  /// simulatorPath: when --simulate, the device of the built-in monitor.
+  Application(const CommandLine& options, std::string programDir);
+  ~Application();
+
+  /// Shows the window and runs start-up. Fails only when the simulated
+  /// monitor cannot be made.
+  Status start();
+
+  MainView& view() { return *view_; }
+  MainWindow& core() { return *core_; }
+  QtSerialLink& link() { return *link_; }
+  ProgramState& state() { return state_; }
+
+ private:
+  CommandLine options_;
+  std::string dataDir_;
+  ProgramState state_;
+  std::unique_ptr<sim::PtyMonitor> simulator_;
+  std::unique_ptr<MainView> view_;
+  std::unique_ptr<QtSerialLink> link_;
+  std::unique_ptr<QtTimerFactory> timers_;
+  QtClock clock_;
+  std::unique_ptr<QtDialogs> dialogs_;
+  std::unique_ptr<QtFileLocations> files_;
+  std::unique_ptr<MainWindow> core_;
+};
+
+/// The machine's serial ports as device paths (real ports only).
+std::vector<std::string> systemSerialPorts();
+
+/// The logical dots per inch of the primary screen (96 when there is none).
+double screenLogicalDpi();
+
+}  // namespace vzr::gui

@@ -1,0 +1,300 @@
+#include "gui/main_view.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <cmath>
+
+#include "gui/qt_canvas.h"
+
+namespace vzr::gui {
+namespace {
+
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QColor qc(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+Qt::Alignment qalign(Align a) {
+  switch (a) {
+    case Align::Centre:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    case Align::Right:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::Left:
+      break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+QFont qfont(const FontSpec& f) {
+  QFont font(qs(f.family));
+  font.setPointSizeF(f.points);
+  font.setBold(f.bold);
+  return font;
+}
+
+void setBackground(QWidget* w, Rgb c) {
+  QPalette p = w->palette();
+  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+    p.setColor(QPalette::Active, role, qc(c));
+    p.setColor(QPalette::Inactive, role, qc(c));
+    p.setColor(QPalette::Disabled, role, qc(c));
+  }
+  w->setPalette(p);
+}
+
+}  // namespace
+
+int TwipScale::px(int twips) const {
+  return static_cast<int>(std::lround(twips * dpi_ / kTwipsPerInch));
+}
+
+QRect TwipScale::rect(int left, int top, int width, int height) const {
+  // Edges are rounded, not sizes, so neighbouring elements keep their spacing.
+  const int x = px(left);
+  const int y = px(top);
+  return {x, y, px(left + width) - x, px(top + height) - y};
+}
+
+void installFontSubstitutes() {
+  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+  QFont::insertSubstitution("Arial", "Liberation Sans");
+}
+
+MainView::MainView(double logicalDpi) : scale_(logicalDpi) {
+  build();
+}
+
+void MainView::build() {
+  client_ = new QWidget(this);
+  client_->setFixedSize(scale_.px(kMainClientWidth), scale_.px(kMainClientHeight));
+  client_->setAutoFillBackground(true);
+  setBackground(client_, colours::kSystemMenu);
+  setCentralWidget(client_);
+  for (const LayoutElement& e : mainLayout()) {
+    QWidget* w = createElement(e);
+    w->setGeometry(scale_.rect(e.left, e.top, e.width, e.height));
+    if (!e.name.empty()) widgets_[{std::string(e.name), e.row}] = w;
+  }
+  // Labels lie beneath the windowed controls (text boxes, lists, pictures),
+  // so a caption that reaches under a plot is covered by it.
+  for (QWidget* w : client_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (qobject_cast<QLabel*>(w) == nullptr) w->raise();
+  buildMenus();
+  setWindowTitle("VZR-50");
+  setFixedSize(sizeHint());
+}
+
+QWidget* MainView::createElement(const LayoutElement& e) {
+  QWidget* w = nullptr;
+  switch (e.kind) {
+    case ElementKind::Caption:
+    case ElementKind::Label: {
+      auto* l = new QLabel(qs(e.caption), client_);
+      l->setAlignment(qalign(e.align));
+      // Captions wrap at blanks within their box, as the two-line headings need.
+      l->setWordWrap(e.height >= 400 && (e.kind == ElementKind::Caption || e.name == "gener"));
+      l->setAutoFillBackground(true);
+      if (e.name == "Label18") l->installEventFilter(this);
+      w = l;
+      break;
+    }
+    case ElementKind::TextBox: {
+      auto* t = new QLineEdit(qs(e.caption), client_);
+      t->setAlignment(qalign(e.align));
+      t->setFrame(true);
+      t->setTextMargins(0, 0, 0, 0);
+      w = t;
+      break;
+    }
+    case ElementKind::ComboBox: {
+      auto* cb = new QComboBox(client_);
+      cb->setEditable(true);
+      for (int n = 1; n <= 9; ++n) cb->addItem(QString("0%1").arg(n));
+      connect(cb, &QComboBox::activated, this, [this, cb](int index) {
+        if (rendering_ || !core_) return;
+        core_->portChosen(cb->itemText(index).toStdString());
+        render();
+      });
+      w = cb;
+      break;
+    }
+    case ElementKind::Button:
+      w = new QPushButton(qs(e.caption), client_);
+      break;
+    case ElementKind::ScrollBar: {
+      auto* sb = new QScrollBar(Qt::Vertical, client_);
+      sb->setRange(0, 0);
+      sb->setPageStep(1);
+      sb->setSingleStep(1);
+      connect(sb, &QScrollBar::valueChanged, this, [this](int value) {
+        if (rendering_ || !core_) return;
+        core_->scrollChanged(value);
+        render();
+      });
+      w = sb;
+      break;
+    }
+    case ElementKind::Picture: {
+      auto* p = new PlotWidget(e.height, client_);
+      plots_[e.name == "pic1" ? 0 : 1] = p;
+      w = p;
+      break;
+    }
+  }
+  w->setFont(qfont(e.font));
+  if (e.systemBackground) setBackground(w, colours::kSystemMenu);
+  return w;
+}
+
+void MainView::buildMenus() {
+  for (const MenuLayout& m : mainMenus()) {
+    QMenu* menu = menuBar()->addMenu(qs(m.menu.caption));
+    menu->setObjectName(qs(m.menu.name));
+    for (const MenuSpec& item : m.items) {
+      QAction* a = menu->addAction(qs(item.caption));
+      a->setObjectName(qs(item.name));
+      actions_[std::string(item.name)] = a;
+    }
+  }
+  connect(actions_["EXIT"], &QAction::triggered, this, &QWidget::close);
+}
+
+void MainView::attach(MainWindow* core) {
+  core_ = core;
+  bindControls();
+  render();
+}
+
+void MainView::bindControls() {
+  const MainControls& c = core_->controls();
+  const std::pair<const char*, const Control*> singles[] = {
+      {"labfreq", &c.labfreq},   {"labdeprate", &c.labdeprate}, {"labtimego", &c.labtimego},
+      {"Command1", &c.Command1}, {"gener", &c.gener},           {"Text10", &c.Text10},
+      {"Combo3", &c.Combo3},     {"Text14", &c.Text14},         {"Text16", &c.Text16},
+      {"Text17", &c.Text17},     {"Label18", &c.Label18},       {"Text13", &c.Text13},
+  };
+  for (const auto& [name, control] : singles) {
+    QWidget* w = widget(name);
+    const bool fit = std::string_view(name) == "labfreq" ||
+                     std::string_view(name) == "labdeprate" || std::string_view(name) == "Text16" ||
+                     std::string_view(name) == "Text17";
+    bindings_.push_back({control, w, {}, true, fit, w->font()});
+  }
+  const std::pair<const char*, const RowControls*> rows[] = {
+      {"Labeln", &c.Labeln}, {"tabthick", &c.tabthick}, {"tabporthic", &c.tabporthic},
+      {"tabp", &c.tabp},     {"tabz", &c.tabz},         {"tabkgf", &c.tabkgf},
+  };
+  for (const auto& [name, array] : rows)
+    for (int r = 1; r <= kRowsPerPage; ++r)
+      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}});
+
+  const std::pair<const char*, const MenuItem*> items[] = {
+      {"new", &c.new_},  {"Load", &c.Load},         {"INPORT", &c.INPORT},     {"Save", &c.Save},
+      {"EXIT", &c.EXIT}, {"inslayer", &c.inslayer}, {"dellayer", &c.dellayer}, {"em", &c.em},
+      {"mes1", &c.mes1}, {"stop", &c.stop},         {"reset", &c.reset},
+  };
+  for (const auto& [name, item] : items) menuBindings_.emplace_back(item, menuAction(name));
+}
+
+void MainView::apply(Binding& b) {
+  const Control& now = *b.control;
+  Control& was = b.shown;
+  QWidget* w = b.widget;
+  if (b.first || now.text != was.text) {
+    const QString text = qs(now.text);
+    if (auto* l = qobject_cast<QLabel*>(w))
+      l->setText(text);
+    else if (auto* t = qobject_cast<QLineEdit*>(w))
+      t->setText(text);
+    else if (auto* cb = qobject_cast<QComboBox*>(w))
+      cb->setEditText(text);
+    else if (auto* pb = qobject_cast<QPushButton*>(w))
+      pb->setText(text);
+    if (b.fitText) fitFont(w, text, b.designFont);
+  }
+  if (b.first || now.background != was.background) setBackground(w, now.background);
+  if (b.first || now.border != was.border) {
+    if (auto* l = qobject_cast<QLabel*>(w))
+      l->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
+  }
+  if (b.first || now.enabled != was.enabled) w->setEnabled(now.enabled);
+  if (b.first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
+  if (b.first || now.visible != was.visible) w->setVisible(now.visible);
+  was = now;
+  b.first = false;
+}
+
+void MainView::fitFont(QWidget* w, const QString& text, const QFont& design) {
+  // A number display never cuts digits off: when the text is wider than the
+  // box at the designed size, the font shrinks until it fits.
+  QFont f = design;
+  const int room = w->contentsRect().width() - 4;
+  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
+    f.setPointSizeF(f.pointSizeF() * 0.95);
+  if (f != w->font()) w->setFont(f);
+}
+
+void MainView::render() {
+  if (!core_) return;
+  rendering_ = true;
+  for (Binding& b : bindings_) {
+    const QSignalBlocker block(b.widget);
+    apply(b);
+  }
+  const MainControls& c = core_->controls();
+  if (c.title != shownTitle_) {
+    setWindowTitle(qs(c.title));
+    shownTitle_ = c.title;
+  }
+  if (!(c.VSK == shownScroll_)) {
+    auto* sb = static_cast<QScrollBar*>(widget("VSK"));
+    const QSignalBlocker block(sb);
+    sb->setRange(c.VSK.min, c.VSK.max);
+    sb->setValue(c.VSK.value);
+    shownScroll_ = c.VSK;
+  }
+  for (auto& [item, action] : menuBindings_)
+    if (action->isEnabled() != item->enabled) action->setEnabled(item->enabled);
+  rendering_ = false;
+}
+
+QWidget* MainView::widget(std::string_view name, int row) const {
+  const auto it = widgets_.find({std::string(name), row});
+  return it == widgets_.end() ? nullptr : it->second;
+}
+
+QAction* MainView::menuAction(std::string_view name) const {
+  const auto it = actions_.find(std::string(name));
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+bool MainView::eventFilter(QObject* watched, QEvent* event) {
+  if (core_ && event->type() == QEvent::MouseButtonPress && watched == widget("Label18")) {
+    const auto button = static_cast<QMouseEvent*>(event)->button();
+    core_->rateScalePressed(button == Qt::LeftButton     ? MouseButton::Left
+                            : button == Qt::RightButton  ? MouseButton::Right
+                            : button == Qt::MiddleButton ? MouseButton::Middle
+                                                         : MouseButton::Other);
+    render();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainView::closeEvent(QCloseEvent* event) {
+  // Closing the window and the exit command run the same exit sequence, once.
+  if (core_ && !exited_) {
+    exited_ = true;
+    core_->exit();
+  }
+  event->accept();
+}
+
+}  // namespace vzr::gui

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/main_layout.h"
+#include "app/main_window.h"
+#include "gui/qt_canvas.h"
+
+namespace vzr::gui {
+
+using vzr::PlotWidget;
+
+/// Converts layout units (1/1440 inch) to the screen's logical pixels.
+class TwipScale {
+ public:
+  explicit TwipScale(double logicalDpi) : dpi_(logicalDpi) {}
+  int px(int twips) const;
+  QRect rect(int left, int top, int width, int height) const;
+
+ private:
+  double dpi_;
+};
+
+/// The main window on screen: widgets created from the layout table, each
+/// bound to its control in the core. It forwards the operator's actions to
+/// the core and, after every event, draws what changed. Nothing here decides.
+class MainView : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit MainView(double logicalDpi);
+
+  /// Connects the view to the core; the core must outlive the view.
+  void attach(MainWindow* core);
+  /// Draws every control whose state differs from what is on screen.
+  void render();
+
+  /// The widgets by control name (and row 1..8 for the table's arrays).
+  QWidget* widget(std::string_view name, int row = 0) const;
+  PlotWidget* plot(int index) const { return plots_[index]; }
+  QAction* menuAction(std::string_view name) const;
+  QWidget* client() const { return client_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Binding {
+    const Control* control;
+    QWidget* widget;
+    Control shown;
+    bool first = true;
+    bool fitText = false;  ///< shrink the font so that the whole text shows
+    QFont designFont;
+  };
+  static void fitFont(QWidget* w, const QString& text, const QFont& design);
+  void build();
+  void buildMenus();
+  QWidget* createElement(const LayoutElement& e);
+  void bindControls();
+  void apply(Binding& b);
+
+  TwipScale scale_;
+  MainWindow* core_ = nullptr;
+  QWidget* client_ = nullptr;
+  std::map<std::pair<std::string, int>, QWidget*> widgets_;
+  std::map<std::string, QAction*> actions_;
+  std::vector<Binding> bindings_;
+  std::vector<std::pair<const MenuItem*, QAction*>> menuBindings_;
+  std::string shownTitle_;
+  ScrollBar shownScroll_{-1, -1, -1};
+  PlotWidget* plots_[2] = {nullptr, nullptr};
+  bool rendering_ = false;
+  bool exited_ = false;
+};
+
+/// Fonts as designed, with the metric-compatible stand-ins for the fonts a
+/// Linux machine lacks.
+void installFontSubstitutes();
+
+}  // namespace vzr::gui

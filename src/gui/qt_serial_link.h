@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+#include <functional>
+
+#include "gui/event_hook.h"
+#include "link/line_settings.h"
+#include "link/port_map.h"
+#include "link/serial_link.h"
+
+namespace vzr::gui {
+
+/// The serial link on QSerialPort. Notifies once at least four bytes are
+/// held. When the device goes away (a USB adapter pulled out) it releases it
+/// at once, stays open as far as the program knows, drops writes, and
+/// re-attaches the same device when it comes back.
+class QtSerialLink : public QObject, public SerialLink {
+  Q_OBJECT
+ public:
+  QtSerialLink(PortMap map, AfterEvent after);
+  ~QtSerialLink() override;
+
+  void setPortNumber(std::int16_t port) override { port_ = port; }
+  Status setSettings(std::string_view settings) override;
+  void setBinaryInput(bool) override {}  // QSerialPort is always binary
+  Status open() override;
+  void close() override;
+  bool isOpen() const override { return open_; }
+  void write(std::span<const std::uint8_t> bytes) override;
+  std::vector<std::uint8_t> readAll() override;
+  void discardInput() override;
+  void setNotify(std::function<void(int)> handler) override { notify_ = std::move(handler); }
+  std::string deviceFor(std::int16_t port) const override { return map_.device(port); }
+
+  /// The device is released and waiting to come back.
+  bool detached() const { return detached_; }
+  /// How often a released device is tried again.
+  void setReattachInterval(int ms) { reattach_.setInterval(ms); }
+
+ private:
+  void onReadyRead();
+  void onError(QSerialPort::SerialPortError error);
+  void tryReattach();
+  bool openDevice();
+  void release();
+
+  PortMap map_;
+  AfterEvent after_;
+  QSerialPort port_dev_;
+  QTimer reattach_;
+  std::int16_t port_ = 1;
+  LineSettings line_{19200, 'N', 8, 1};
+  bool open_ = false;
+  bool detached_ = false;
+  std::function<void(int)> notify_;
+};
+
+/// The operator's words for why a device could not be opened.
+std::string openFailureText(QSerialPort::SerialPortError error, const std::string& device,
+                            const QString& platformText);
+
+}  // namespace vzr::gui

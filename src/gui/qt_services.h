@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <string>
+
+#include "app/services.h"
+#include "gui/event_hook.h"
+
+namespace vzr::gui {
+
+/// Modal message boxes with one OK button and no icon.
+class QtDialogs : public Dialogs {
+ public:
+  /// beforeShow draws the window first, so the box stands over current values.
+  QtDialogs(QWidget* parent, AfterEvent beforeShow)
+      : parent_(parent), beforeShow_(std::move(beforeShow)) {}
+  void message(std::string_view text, std::string_view title) override;
+  void setParent(QWidget* parent) { parent_ = parent; }
+
+ private:
+  QWidget* parent_;
+  AfterEvent beforeShow_;
+};
+
+/// The wall clock as days since 1899-12-30, whole seconds.
+class QtClock : public Clock {
+ public:
+  double now() override;
+};
+
+/// The data folder: --data-dir, or the folder that holds the program.
+class QtFileLocations : public FileLocations {
+ public:
+  explicit QtFileLocations(std::string dir) : dir_(std::move(dir)) {}
+  std::string dataDir() const override { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace vzr::gui
