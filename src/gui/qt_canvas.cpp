@@ -1,0 +1,204 @@
+#include "gui/qt_canvas.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPen>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace vzr {
+namespace {
+
+constexpr double kLogicalWidth = 4800.0;
+// Logical units per pixel at 96 dpi.
+constexpr double kUnitsPerPixel = 15.0;
+
+QRgb toQRgb(Rgb c) {
+  return qRgb(c.r, c.g, c.b);
+}
+
+bool finite(double a, double b, double c, double d) {
+  return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// Nearest pixel edge of a device coordinate, held to the image so that huge
+// values never reach an int conversion.
+int edge(double v, int limit) {
+  return static_cast<int>(std::floor(std::clamp(v, -1.0, limit + 1.0) + 0.5));
+}
+
+// Liang–Barsky: cuts the segment to the rectangle; false when nothing is left.
+bool clipSegment(double& x1, double& y1, double& x2, double& y2, double xmin, double ymin,
+                 double xmax, double ymax) {
+  double t0 = 0.0;
+  double t1 = 1.0;
+  const double dx = x2 - x1;
+  const double dy = y2 - y1;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {x1 - xmin, xmax - x1, y1 - ymin, ymax - y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) return false;
+  }
+  const double ox = x1;
+  const double oy = y1;
+  x1 = ox + t0 * dx;
+  y1 = oy + t0 * dy;
+  x2 = ox + t1 * dx;
+  y2 = oy + t1 * dy;
+  return true;
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(double logicalHeight, QSize pixelSize, double devicePixelRatio, Rgb background)
+    : logicalHeight_(logicalHeight > 0.0 ? logicalHeight : 1.0), background_(toQRgb(background)) {
+  resize(pixelSize, devicePixelRatio);
+}
+
+void QtCanvas::resize(QSize pixelSize, double devicePixelRatio) {
+  const double dpr = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
+  const QSize size = pixelSize.expandedTo(QSize(1, 1));
+  if (size == size_ && dpr == dpr_ && !image_.isNull()) return;
+  QImage next(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
+              std::max(1, static_cast<int>(std::lround(size.height() * dpr))),
+              QImage::Format_RGB32);
+  next.fill(background_);
+  if (!image_.isNull()) {
+    QPainter p(&next);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QImage old = image_;
+    old.setDevicePixelRatio(1.0);
+    p.drawImage(QRect(QPoint(0, 0), next.size()), old);
+  }
+  next.setDevicePixelRatio(dpr);
+  image_ = std::move(next);
+  size_ = size;
+  dpr_ = dpr;
+  sx_ = image_.width() / kLogicalWidth;
+  sy_ = image_.height() / logicalHeight_;
+  changed();
+}
+
+void QtCanvas::changed() {
+  if (changed_) return;
+  changed_ = true;
+  if (onChange_) onChange_();
+}
+
+void QtCanvas::fillDevice(double x0, double y0, double x1, double y1, QRgb colour) {
+  const int w = image_.width();
+  const int h = image_.height();
+  const int ix0 = std::max(0, edge(x0, w));
+  const int ix1 = std::min(w, edge(x1, w));
+  const int iy0 = std::max(0, edge(y0, h));
+  const int iy1 = std::min(h, edge(y1, h));
+  if (ix0 >= ix1 || iy0 >= iy1) return;
+  // bits() detaches the image if a copy of it is still held somewhere.
+  uchar* bits = image_.bits();
+  const auto stride = static_cast<std::ptrdiff_t>(image_.bytesPerLine());
+  for (int y = iy0; y < iy1; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    std::fill(row + ix0, row + ix1, colour);
+  }
+  changed();
+}
+
+void QtCanvas::clear() {
+  image_.fill(background_);
+  changed();
+}
+
+void QtCanvas::fillRect(float x1, float y1, float x2, float y2, Rgb colour) {
+  if (!finite(x1, y1, x2, y2)) return;
+  fillDevice(std::min(x1, x2) * sx_, std::min(y1, y2) * sy_, std::max(x1, x2) * sx_,
+             std::max(y1, y2) * sy_, toQRgb(colour));
+}
+
+void QtCanvas::line(float x1, float y1, float x2, float y2, Rgb colour) {
+  if (!finite(x1, y1, x2, y2)) return;
+  const double dx1 = x1 * sx_;
+  const double dy1 = y1 * sy_;
+  const double dx2 = x2 * sx_;
+  const double dy2 = y2 * sy_;
+  const double half = penWidth_ * dpr_ / 2.0;
+  // The plots draw only horizontal and vertical lines: those are bands of pixels.
+  if (dx1 == dx2 || dy1 == dy2) {
+    fillDevice(std::min(dx1, dx2) - half, std::min(dy1, dy2) - half, std::max(dx1, dx2) + half,
+               std::max(dy1, dy2) + half, toQRgb(colour));
+    return;
+  }
+  diagonal(dx1, dy1, dx2, dy2, toQRgb(colour));
+}
+
+void QtCanvas::diagonal(double x1, double y1, double x2, double y2, QRgb colour) {
+  // Cut to the image first: the raster engine misdraws coordinates far outside it.
+  const double margin = penWidth_ * dpr_ + 2.0;
+  if (!clipSegment(x1, y1, x2, y2, -margin, -margin, image_.width() + margin,
+                   image_.height() + margin))
+    return;
+  QImage& target = image_;
+  const qreal dpr = target.devicePixelRatio();
+  target.setDevicePixelRatio(1.0);  // device coordinates in, no scaling by the painter
+  {
+    QPainter p(&target);
+    QPen pen{QColor::fromRgb(colour)};
+    pen.setWidthF(penWidth_ * dpr_);
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+  }
+  target.setDevicePixelRatio(dpr);
+  changed();
+}
+
+void QtCanvas::point(float x, float y, Rgb colour) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  const double half = penWidth_ * dpr_ / 2.0;
+  const double dx = x * sx_;
+  const double dy = y * sy_;
+  fillDevice(dx - half, dy - half, dx + half, dy + half, toQRgb(colour));
+}
+
+PlotWidget::PlotWidget(double logicalHeight, QWidget* parent)
+    : QWidget(parent),
+      canvas_(logicalHeight,
+              QSize(static_cast<int>(std::lround(kLogicalWidth / kUnitsPerPixel)),
+                    static_cast<int>(std::lround(logicalHeight / kUnitsPerPixel))),
+              devicePixelRatioF()) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // A hidden widget gets its resize event only when shown; the program may
+  // draw before that, so the canvas starts at the widget's own size.
+  resize(canvas_.pixelSize());
+  canvas_.setOnChange([this] { update(); });
+}
+
+void PlotWidget::fitCanvas() {
+  canvas_.resize(size(), devicePixelRatioF());
+}
+
+void PlotWidget::resizeEvent(QResizeEvent* event) {
+  fitCanvas();
+  QWidget::resizeEvent(event);
+}
+
+void PlotWidget::paintEvent(QPaintEvent*) {
+  // The widget may have moved to a screen of another pixel ratio.
+  if (devicePixelRatioF() != canvas_.devicePixelRatio()) fitCanvas();
+  QPainter p(this);
+  p.drawImage(QPointF(0, 0), canvas_.image());
+  canvas_.markShown();
+}
+
+}  // namespace vzr

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+#include "base/colour.h"
+#include "plots/canvas.h"
+
+namespace vzr {
+
+/// A plot area that draws into a persistent image: what is drawn stays until
+/// clear(), as on a real screen. The logical space, 4800 units wide and
+/// `logicalHeight` high (the area's height in 1/1440 inch, 2370 or 2385), is
+/// scaled onto the image, which has the widget's size times the device pixel
+/// ratio so that it stays crisp on a high-density screen. Pen widths are in
+/// the widget's logical pixels. Lines end in square caps and a point is a
+/// square dot of the pen width centred on it. Anything outside the image is
+/// clipped; a primitive with a coordinate that is not a number is skipped.
+class QtCanvas : public Canvas {
+ public:
+  /// An image of `pixelSize` logical pixels at `devicePixelRatio`, filled with `background`.
+  QtCanvas(double logicalHeight, QSize pixelSize, double devicePixelRatio = 1.0,
+           Rgb background = Rgb{24, 24, 24});
+
+  /// Gives the image a new size; what was drawn is scaled into it until the next redraw.
+  void resize(QSize pixelSize, double devicePixelRatio);
+  /// The drawing, carrying its device pixel ratio: draw it at (0, 0) in logical pixels.
+  const QImage& image() const { return image_; }
+  double devicePixelRatio() const { return dpr_; }
+  QSize pixelSize() const { return size_; }
+
+  /// Runs `onChange` at the first drawing after each markShown(), so that the
+  /// view asks for one repaint per batch of drawing, not one per call.
+  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  /// The view has shown the image as it is now.
+  void markShown() { changed_ = false; }
+
+  void clear() override;
+  void setPenWidth(int px) override { penWidth_ = px < 1 ? 1 : px; }
+  void fillRect(float x1, float y1, float x2, float y2, Rgb colour) override;
+  void line(float x1, float y1, float x2, float y2, Rgb colour) override;
+  void point(float x, float y, Rgb colour) override;
+
+ private:
+  // Fills the band [x0, x1) x [y0, y1) of device coordinates (pixel i spans
+  // [i, i + 1)) with its edges rounded to the nearest pixel boundary.
+  void fillDevice(double x0, double y0, double x1, double y1, QRgb colour);
+  void diagonal(double x1, double y1, double x2, double y2, QRgb colour);
+  void changed();
+
+  double logicalHeight_;
+  QSize size_;
+  double dpr_ = 1.0;
+  double sx_ = 1.0;  // device pixels per unit
+  double sy_ = 1.0;
+  QRgb background_;
+  int penWidth_ = 1;
+  QImage image_;
+  bool changed_ = false;
+  std::function<void()> onChange_;
+};
+
+/// A widget showing one plot: it owns the canvas, keeps the image at its own
+/// size and pixel ratio, and repaints with a single blit of the image.
+class PlotWidget : public QWidget {
+ public:
+  /// `logicalHeight` as for QtCanvas. The widget starts at the area's size at
+  /// 96 dpi (15 units a pixel); the canvas follows every later size and pixel
+  /// ratio, scaling what was drawn until the next redraw.
+  explicit PlotWidget(double logicalHeight, QWidget* parent = nullptr);
+  QtCanvas& canvas() { return canvas_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fitCanvas();
+  QtCanvas canvas_;
+};
+
+}  // namespace vzr
