@@ -24,9 +24,10 @@ bool finite(double a, double b, double c, double d) {
 }
 
 // Nearest pixel edge of a device coordinate, held to the image so that huge
-// values never reach an int conversion.
+// values never reach an int conversion. The sum is positive, so truncation
+// floors it (std::floor is a library call on plain x86-64).
 int edge(double v, int limit) {
-  return static_cast<int>(std::floor(std::clamp(v, -1.0, limit + 1.0) + 0.5));
+  return static_cast<int>(std::clamp(v, -1.0, limit + 1.0) + 1.5) - 1;
 }
 
 // Liang–Barsky: cuts the segment to the rectangle; false when nothing is left.
@@ -84,40 +85,48 @@ void QtCanvas::resize(QSize pixelSize, double devicePixelRatio) {
   }
   next.setDevicePixelRatio(dpr);
   image_ = std::move(next);
+  bindPixels();
   size_ = size;
   dpr_ = dpr;
-  sx_ = image_.width() / kLogicalWidth;
-  sy_ = image_.height() / logicalHeight_;
+  sx_ = width_ / kLogicalWidth;
+  sy_ = height_ / logicalHeight_;
   changed();
 }
 
-void QtCanvas::changed() {
-  if (changed_) return;
+void QtCanvas::bindPixels() {
+  bits_ = image_.bits();
+  stride_ = static_cast<std::ptrdiff_t>(image_.bytesPerLine());
+  width_ = image_.width();
+  height_ = image_.height();
+}
+
+void QtCanvas::notifyChange() {
   changed_ = true;
   if (onChange_) onChange_();
 }
 
 void QtCanvas::fillDevice(double x0, double y0, double x1, double y1, QRgb colour) {
-  const int w = image_.width();
-  const int h = image_.height();
-  const int ix0 = std::max(0, edge(x0, w));
-  const int ix1 = std::min(w, edge(x1, w));
-  const int iy0 = std::max(0, edge(y0, h));
-  const int iy1 = std::min(h, edge(y1, h));
+  const int ix0 = std::max(0, edge(x0, width_));
+  const int ix1 = std::min(width_, edge(x1, width_));
+  const int iy0 = std::max(0, edge(y0, height_));
+  const int iy1 = std::min(height_, edge(y1, height_));
   if (ix0 >= ix1 || iy0 >= iy1) return;
-  // bits() detaches the image if a copy of it is still held somewhere.
-  uchar* bits = image_.bits();
-  const auto stride = static_cast<std::ptrdiff_t>(image_.bytesPerLine());
+  if (ix0 == 0 && iy0 == 0 && ix1 == width_ && iy1 == height_) {
+    // The background of every redraw: QImage's fill is vectorised.
+    image_.fill(colour);
+    bindPixels();
+    changed();
+    return;
+  }
   for (int y = iy0; y < iy1; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
     std::fill(row + ix0, row + ix1, colour);
   }
   changed();
 }
 
 void QtCanvas::clear() {
-  image_.fill(background_);
-  changed();
+  fillDevice(0.0, 0.0, width_, height_, background_);
 }
 
 void QtCanvas::fillRect(float x1, float y1, float x2, float y2, Rgb colour) {
@@ -148,18 +157,17 @@ void QtCanvas::diagonal(double x1, double y1, double x2, double y2, QRgb colour)
   if (!clipSegment(x1, y1, x2, y2, -margin, -margin, image_.width() + margin,
                    image_.height() + margin))
     return;
-  QImage& target = image_;
-  const qreal dpr = target.devicePixelRatio();
-  target.setDevicePixelRatio(1.0);  // device coordinates in, no scaling by the painter
   {
-    QPainter p(&target);
+    QPainter p(&image_);
+    // Device coordinates in: undo the scaling the painter applies for the pixel ratio.
+    p.setTransform(QTransform::fromScale(1.0 / dpr_, 1.0 / dpr_));
     QPen pen{QColor::fromRgb(colour)};
     pen.setWidthF(penWidth_ * dpr_);
     pen.setCapStyle(Qt::SquareCap);
     p.setPen(pen);
     p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
   }
-  target.setDevicePixelRatio(dpr);
+  bindPixels();  // the painter detaches the image if a copy of it is held
   changed();
 }
 

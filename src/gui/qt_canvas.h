@@ -27,7 +27,9 @@ class QtCanvas : public Canvas {
 
   /// Gives the image a new size; what was drawn is scaled into it until the next redraw.
   void resize(QSize pixelSize, double devicePixelRatio);
-  /// The drawing, carrying its device pixel ratio: draw it at (0, 0) in logical pixels.
+  /// The drawing, carrying its device pixel ratio: draw it at (0, 0) in logical
+  /// pixels. It shares its pixels with the canvas, so later drawing shows in a
+  /// plain copy too; take copy() for a snapshot.
   const QImage& image() const { return image_; }
   double devicePixelRatio() const { return dpr_; }
   QSize pixelSize() const { return size_; }
@@ -49,7 +51,11 @@ class QtCanvas : public Canvas {
   // [i, i + 1)) with its edges rounded to the nearest pixel boundary.
   void fillDevice(double x0, double y0, double x1, double y1, QRgb colour);
   void diagonal(double x1, double y1, double x2, double y2, QRgb colour);
-  void changed();
+  void bindPixels();
+  void changed() {
+    if (!changed_) notifyChange();
+  }
+  void notifyChange();
 
   double logicalHeight_;
   QSize size_;
@@ -59,6 +65,12 @@ class QtCanvas : public Canvas {
   QRgb background_;
   int penWidth_ = 1;
   QImage image_;
+  // The image's pixels, written directly: a call through QImage per primitive
+  // would cost more than the primitive.
+  uchar* bits_ = nullptr;
+  std::ptrdiff_t stride_ = 0;
+  int width_ = 0;
+  int height_ = 0;
   bool changed_ = false;
   std::function<void()> onChange_;
 };

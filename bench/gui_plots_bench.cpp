@@ -1,0 +1,60 @@
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "bench_platform.h"
+#include "plots/plots.h"
+
+#include "gui/qt_canvas.h"
+
+namespace {
+
+// A full log at the widest axis it reaches: 10000 samples at time scale 34,
+// a thickness that climbs to the threshold and a rate that wobbles around it.
+struct FullLog {
+  explicit FullLog(double dpr)
+      : thick(2370, QSize(320, 158), dpr), rate(2385, QSize(320, 159), dpr), p(thick, rate) {
+    vzr::ProgramState& s = p.state;
+    vzr::INIT_LAYERS(s);
+    s.program.NLAYER = s.program.LAYER_COUNT = 1;
+    s.program.CUR_LAYER = 1;
+    s.program.layer(1).THRESHOLD = 10000;
+    s.SCALE_THICK = s.SCALE_RATE = 1;
+    s.SCALE_TIME = 34;
+    s.RATE_SCALE = 5.0F;
+    s.TAKT_GO = vzr::kMaxSamples;
+    for (int i = 1; i <= vzr::kMaxSamples; ++i) {
+      const auto ui = static_cast<std::size_t>(i);
+      s.THICK_LOG[ui] = i;
+      s.RATE_LOG[ui] = static_cast<float>(5.0 + 2.0 * std::sin(i * 0.05));
+    }
+  }
+  vzr::QtCanvas thick;
+  vzr::QtCanvas rate;
+  vzr::bench::Platform p;
+};
+
+void BM_ShowPlotsFullLogQt(benchmark::State& st) {
+  FullLog log(static_cast<double>(st.range(0)));
+  for (auto _ : st) {
+    vzr::SHOWPLOTS(log.p.ctx);
+    benchmark::DoNotOptimize(log.thick.image().constBits());
+  }
+}
+BENCHMARK(BM_ShowPlotsFullLogQt)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawNewSampleQt(benchmark::State& st) {
+  FullLog log(static_cast<double>(st.range(0)));
+  vzr::SHOWPLOTS(log.p.ctx);
+  const int i = vzr::kMaxSamples;
+  const double live = log.p.state.RATE_LOG[static_cast<std::size_t>(i)];
+  for (auto _ : st) {
+    log.thick.setPenWidth(2);
+    log.rate.setPenWidth(2);
+    vzr::drawSample(log.p.ctx, i, live);
+    benchmark::DoNotOptimize(log.rate.image().constBits());
+  }
+}
+BENCHMARK(BM_DrawNewSampleQt)->Arg(1)->Arg(2);
+
+}  // namespace
