@@ -24,9 +24,38 @@ class IdleSerialLink : public SerialLink {
   std::string deviceFor(std::int16_t) const override { return {}; }
 };
 
+/// A timer that keeps its settings and never fires.
+class IdleTimer : public Timer {
+ public:
+  void setInterval(int ms) override { interval_ = ms; }
+  int interval() const override { return interval_; }
+  void start() override { active_ = true; }
+  void stop() override { active_ = false; }
+  bool isActive() const override { return active_; }
+
+ private:
+  int interval_ = 0;
+  bool active_ = false;
+};
+
 class IdleTimerFactory : public TimerFactory {
  public:
-  std::unique_ptr<Timer> create(std::function<void()>) override { return nullptr; }
+  std::unique_ptr<Timer> create(std::function<void()>) override {
+    return std::make_unique<IdleTimer>();
+  }
+};
+
+/// A link that always holds one frame, whose count the benchmark moves on.
+class FrameLink : public IdleSerialLink {
+ public:
+  bool isOpen() const override { return true; }
+  std::vector<std::uint8_t> readAll() override {
+    ++count;
+    return {0x04, std::uint8_t(count >> 16), std::uint8_t(count >> 8), std::uint8_t(count)};
+  }
+  void setNotify(std::function<void(int)> handler) override { notify = std::move(handler); }
+  std::uint32_t count = 9446594;  // 6 MHz
+  std::function<void(int)> notify;
 };
 
 class IdleClock : public Clock {

@@ -102,6 +102,7 @@ void QtSerialLink::onReadyRead() {
   if (port_dev_.bytesAvailable() < 4 || !notify_) return;
   notify_(kSerialDataReceived);
   if (after_) after_();
+  if (observer_) observer_();
 }
 
 void QtSerialLink::onError(QSerialPort::SerialPortError error) {

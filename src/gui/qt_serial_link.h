@@ -36,6 +36,9 @@ class QtSerialLink : public QObject, public SerialLink {
 
   /// The device is released and waiting to come back.
   bool detached() const { return detached_; }
+  /// Called after each notification has been handled and drawn (for
+  /// measurements of the request-to-display latency).
+  void setFrameObserver(std::function<void()> observer) { observer_ = std::move(observer); }
   /// How often a released device is tried again.
   void setReattachInterval(int ms) { reattach_.setInterval(ms); }
 
@@ -55,6 +58,7 @@ class QtSerialLink : public QObject, public SerialLink {
   bool open_ = false;
   bool detached_ = false;
   std::function<void(int)> notify_;
+  std::function<void()> observer_;
 };
 
 /// The operator's words for why a device could not be opened.

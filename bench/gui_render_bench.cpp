@@ -1,0 +1,52 @@
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "app/main_window.h"
+#include "bench_platform.h"
+#include "gui/main_view.h"
+
+namespace {
+
+using namespace vzr;
+
+QApplication& qtApp() {
+  static int argc = 1;
+  static char name[] = "vzr_bench";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// What one frame changes on screen during a run (frequency, rate, live
+// thickness, the thickness cell), drawn by the view. The core's handling of
+// the frame is outside the timed part.
+void BM_RenderOneFrame(benchmark::State& st) {
+  qtApp();
+  gui::installFontSubstitutes();
+  gui::MainView view(96.0);
+  bench::FrameLink link;
+  bench::IdleTimerFactory timers;
+  bench::IdleClock clock;
+  bench::IdleDialogs dialogs;
+  bench::IdleFiles files;
+  ProgramState state;
+  MainWindow window{
+      state, {link, timers, clock, dialogs, files, view.plot(0)->canvas(), view.plot(1)->canvas()}};
+  state.program.NLAYER = state.program.LAYER_COUNT = 1;
+  state.program.layer(1).THRESHOLD = 1000;
+  state.FREQ_REF = 6000500.0;
+  state.RUNNING = 1;
+  view.attach(&window);
+  view.show();
+  for (auto _ : st) {
+    st.PauseTiming();
+    link.notify(kSerialDataReceived);
+    st.ResumeTiming();
+    view.render();
+  }
+}
+BENCHMARK(BM_RenderOneFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
