@@ -1,9 +1,42 @@
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QStyleFactory>
+#include <csignal>
 #include <cstdio>
 
 #include "app/command_line.h"
 #include "gui/application.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int) {
+  const char byte = 1;
+  (void)!::write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM (Ctrl+C, a logout) close the window like the exit
+// command, so the exit sequence still keeps the calibration coefficient.
+void closeOnTerminate(QWidget& window) {
+  if (::pipe(signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+    char byte = 0;
+    (void)!::read(signalPipe[0], &byte, 1);
+    window.close();
+  });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminate;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -27,5 +60,6 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "vzr: %s\n", st.failure().message.c_str());
     return 1;
   }
+  closeOnTerminate(program.view());
   return QApplication::exec();
 }

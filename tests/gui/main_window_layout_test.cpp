@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/main_layout.h"
+#include "editor/table_view.h"
 #include "gui/application.h"
 #include "gui/qt_canvas.h"
 
@@ -132,6 +133,22 @@ class MainWindowLayoutTest : public QObject {
     QCOMPARE(label->text(), QString("1"));
     QTest::mouseClick(label, Qt::MiddleButton);
     QCOMPARE(label->text(), QString("1"));
+  }
+
+  void scrollBarPagesTheTable() {
+    auto& s = app_->state();
+    s.program.NLAYER = s.program.LAYER_COUNT = 10;
+    for (int k = 1; k <= 10; ++k) s.program.layer(k).MATERIAL = "m" + std::to_string(k);
+    vzr::SHOWTAB(app_->core().context());
+    app_->view().render();
+    auto* bar = qobject_cast<QScrollBar*>(app_->view().widget("VSK"));
+    QCOMPARE(bar->maximum(), 1);
+    auto* row1 = qobject_cast<QLabel*>(app_->view().widget("Labeln", 1));
+    QCOMPARE(row1->text(), QString("1"));
+    bar->setValue(1);  // as the operator's click on the bar does
+    QCOMPARE(row1->text(), QString("9"));
+    QCOMPARE(qobject_cast<QLineEdit*>(app_->view().widget("tabp", 2))->text(), QString("1 (m10)"));
+    QVERIFY(!app_->view().widget("Labeln", 3)->isVisible());
   }
 
   void screenshot() {
