@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 #include <csignal>
 #include <cstdio>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "gui/application.h"
@@ -39,7 +40,14 @@ void closeOnTerminate(QWidget& window) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  // --help needs no display, so it is answered before Qt starts.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+      std::fputs(vzr::commandLineHelp().c_str(), stdout);
+      return 0;
+    }
+  }
+  QApplication app(argc, argv);  // takes Qt's own options (-platform, ...) out of argv
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   vzr::gui::installFontSubstitutes();
 
@@ -49,10 +57,6 @@ int main(int argc, char* argv[]) {
   if (!options) {
     std::fprintf(stderr, "vzr: %s\n", options.failure().message.c_str());
     return 2;
-  }
-  if (options->help) {
-    std::fputs(vzr::commandLineHelp().c_str(), stdout);
-    return 0;
   }
 
   vzr::gui::Application program(*options, QCoreApplication::applicationDirPath().toStdString());

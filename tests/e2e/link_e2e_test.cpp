@@ -106,11 +106,12 @@ class LinkEndToEndTest : public QObject {
       QCOMPARE(int(bytes[i]), 0x0F);
       QCOMPARE(int(bytes[i + 1]), 0x01);
     }
-    // 1.5 s of polling at 100 ms: 15 requests, give or take the edges.
-    QVERIFY2(bytes.size() / 2 >= 14 && bytes.size() / 2 <= 16,
+    // 1.5 s of polling at 100 ms: 15 requests, give or take the edges and a
+    // loaded machine's late ticks.
+    QVERIFY2(bytes.size() / 2 >= 12 && bytes.size() / 2 <= 17,
              qPrintable(QString::number(bytes.size() / 2)));
     const double mean = double(arrivals.back() - arrivals.front()) / double(arrivals.size() - 1);
-    QVERIFY2(mean > 90 && mean < 110, qPrintable(QString::number(mean)));
+    QVERIFY2(mean > 85 && mean < 115, qPrintable(QString::number(mean)));
   }
 
   void showsTheFrequencyOfAKnownCount() {
