@@ -18,6 +18,7 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   t.Timer1->setInterval(2000);
   t.Timer2 = f.create([this] { onBlinkTimer(ctx_); });
   t.Timer2->setInterval(500);
+  // The run tick: nothing enables Timer5 until runs can be started.
   t.Timer5 = f.create([] {});
   t.Timer5->setInterval(50);
   t.Timer11 = f.create([this] { poll(ctx_); });
