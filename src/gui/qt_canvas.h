@@ -8,6 +8,7 @@
 
 #include "base/colour.h"
 #include "plots/canvas.h"
+#include "plots/plot_style.h"
 
 namespace vzr {
 
@@ -23,7 +24,7 @@ class QtCanvas : public Canvas {
  public:
   /// An image of `pixelSize` logical pixels at `devicePixelRatio`, filled with `background`.
   QtCanvas(double logicalHeight, QSize pixelSize, double devicePixelRatio = 1.0,
-           Rgb background = Rgb{24, 24, 24});
+           Rgb background = plot::kBackground);
 
   /// Gives the image a new size; what was drawn is scaled into it until the next redraw.
   void resize(QSize pixelSize, double devicePixelRatio);

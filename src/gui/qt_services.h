@@ -16,7 +16,6 @@ class QtDialogs : public Dialogs {
   QtDialogs(QWidget* parent, AfterEvent beforeShow)
       : parent_(parent), beforeShow_(std::move(beforeShow)) {}
   void message(std::string_view text, std::string_view title) override;
-  void setParent(QWidget* parent) { parent_ = parent; }
 
  private:
   QWidget* parent_;

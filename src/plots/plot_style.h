@@ -10,9 +10,6 @@ inline constexpr float kWidth = 4800.0F;
 inline constexpr float kBottom = 2400.0F;
 /// Lower edge of the background fill (below the areas' own heights).
 inline constexpr float kFillBottom = 2450.0F;
-/// Logical heights of the two areas, border included.
-inline constexpr float kThicknessHeight = 2370.0F;
-inline constexpr float kRateHeight = 2385.0F;
 /// Level of a rate equal to the rate scale.
 inline constexpr float kRateReference = 1200.0F;
 
