@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main_context.h"
+#include "window/main_context.h"
 
 namespace vzr::bench {
 

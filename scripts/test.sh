@@ -10,6 +10,9 @@ jobs=$(nproc)
 echo "== format check"
 bash scripts/format.sh --check
 
+echo "== include layers"
+bash scripts/check_layers.sh
+
 echo "== release build and tests"
 bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/main_context.h"
-#include "app/rate_scale.h"
+#include "plots/rate_scale.h"
+#include "window/main_context.h"
 
 namespace vzr {
 

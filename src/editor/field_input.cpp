@@ -1,10 +1,10 @@
 #include "editor/field_input.h"
 
-#include "app/main_context.h"
 #include "base/number_text.h"
 #include "editor/leading_number.h"
 #include "plots/plots.h"
 #include "state/rounding.h"
+#include "window/main_context.h"
 
 namespace vzr {
 

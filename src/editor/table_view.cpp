@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/main_context.h"
 #include "base/number_text.h"
 #include "editor/field_input.h"
+#include "window/main_context.h"
 
 namespace vzr {
 namespace {

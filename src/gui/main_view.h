@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
 #include "app/main_layout.h"
 #include "app/main_window.h"
 #include "gui/qt_canvas.h"
+#include "window/controls.h"
 
 namespace vzr::gui {
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "base/colour.h"
-#include "plots/canvas.h"
 #include "plots/plot_style.h"
+#include "window/canvas.h"
 
 namespace vzr {
 

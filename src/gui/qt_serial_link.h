@@ -8,7 +8,7 @@
 #include "gui/event_hook.h"
 #include "link/line_settings.h"
 #include "link/port_map.h"
-#include "link/serial_link.h"
+#include "window/serial_link.h"
 
 namespace vzr::gui {
 

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <string>
 
-#include "app/services.h"
 #include "gui/event_hook.h"
+#include "window/services.h"
 
 namespace vzr::gui {
 

@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/services.h"
 #include "gui/event_hook.h"
+#include "window/services.h"
 
 namespace vzr::gui {
 

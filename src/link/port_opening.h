@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/main_context.h"
+#include "window/main_context.h"
 
 namespace vzr {
 

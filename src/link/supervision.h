@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/main_context.h"
+#include "window/main_context.h"
 
 namespace vzr {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/main_context.h"
 #include "plots/plot_style.h"
+#include "window/main_context.h"
 
 namespace vzr {
 namespace {

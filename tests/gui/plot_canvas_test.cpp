@@ -1,8 +1,8 @@
 // The core headers come first: Qt's `slots` keyword macro would otherwise
 // rewrite the program state's member of that name.
-#include "app/main_context.h"
 #include "plots/plots.h"
 #include "support/fakes.h"
+#include "window/main_context.h"
 
 #include <QImage>
 #include <QtTest>

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "app/controls.h"
 #include "link/line_settings.h"
+#include "window/controls.h"
 
 namespace vzr::test {
 

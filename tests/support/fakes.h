@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_context.h"
-#include "app/services.h"
-#include "link/serial_link.h"
-#include "plots/canvas.h"
+#include "window/canvas.h"
+#include "window/main_context.h"
+#include "window/serial_link.h"
+#include "window/services.h"
 
 namespace vzr::test {
 

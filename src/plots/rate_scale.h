@@ -1,10 +1,8 @@
 #pragma once
 
-#include "app/main_context.h"
+#include "window/main_context.h"
 
 namespace vzr {
-
-enum class MouseButton { Left, Right, Middle, Other };
 
 /// A mouse press on the rate-scale label: left adds 1 to RATE_SCALE, right
 /// subtracts 1 while it is above 1, any other button changes nothing. The

@@ -1,4 +1,4 @@
-#include "app/rate_scale.h"
+#include "plots/rate_scale.h"
 
 #include "base/number_text.h"
 

@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "app/controls.h"
-#include "app/services.h"
-#include "link/serial_link.h"
-#include "plots/canvas.h"
 #include "state/program_state.h"
+#include "window/canvas.h"
+#include "window/controls.h"
+#include "window/serial_link.h"
+#include "window/services.h"
+#include "window/window_calls.h"
 
 namespace vzr {
 
@@ -38,6 +39,9 @@ struct MainContext {
   MainControls& c;
   MainServices svc;
   MainTimers timers;
+  /// The material library window ("Вставить" shows it); none in tests that
+  /// do not need it.
+  LibraryWindowCalls* library = nullptr;
   /// The no-response message is on screen (its box is modal, and timers
   /// keep firing while it is open).
   bool noResponseOpen = false;

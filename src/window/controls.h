@@ -20,6 +20,9 @@ struct Control {
   friend bool operator==(const Control&, const Control&) = default;
 };
 
+/// The mouse button of a press on a control.
+enum class MouseButton { Left, Right, Middle, Other };
+
 /// A vertical scroll bar paging the layer table.
 struct ScrollBar {
   int min = 0;
@@ -52,6 +55,7 @@ struct MainControls {
   Control Text14;      ///< threshold of the current layer
   Control Text16;      ///< live thickness
   Control Text17;      ///< threshold during a run
+  Control Text18;      ///< material of the current layer, shown from the first selection
   Control Label18;     ///< rate scale
   Control Text13;      ///< time-axis width in minutes
 

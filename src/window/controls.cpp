@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "window/controls.h"
 
 namespace vzr {
 
@@ -17,6 +17,7 @@ MainControls initialMainControls() {
   c.Text16.background = colours::kLiveThickness;
   c.Text17.visible = false;
   c.Text17.background = colours::kWhite;
+  c.Text18.visible = false;
   for (int r = 1; r <= kRowsPerPage; ++r) {
     c.Labeln[r].background = colours::kRowGrey;
     for (RowControls* col : {&c.tabthick, &c.tabporthic, &c.tabp, &c.tabz, &c.tabkgf}) {

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace vzr {
+
+/// What the material library window calls in the main window: one operation
+/// for each call between the two windows. The main window implements it.
+class MainWindowCalls {
+ public:
+  virtual ~MainWindowCalls() = default;
+  /// insert_layer: a layer with the defaults at CUR_LAYER, the following
+  /// layers shifted down; nothing is inserted at 196 layers or more. Then
+  /// Text14 shows the current layer's threshold and the plots are redrawn.
+  virtual void insertLayer() = 0;
+  /// SHOWTAB: the refresh of the layer table.
+  virtual void showTab() = 0;
+};
+
+/// What the main window calls in the material library window. The library
+/// window implements it.
+class LibraryWindowCalls {
+ public:
+  virtual ~LibraryWindowCalls() = default;
+  /// Shows the library window, not modal; the first show creates it, which
+  /// loads the library.
+  virtual void show() = 0;
+};
+
+}  // namespace vzr
