@@ -1,0 +1,12 @@
+#include "run/run_log.h"
+
+#include "window/main_context.h"
+
+namespace vzr {
+
+void clearRunLog(MainContext& ctx) {
+  ctx.s.TAKT_GO = 0;
+  ctx.s.T_ACCUM = 0.0;
+}
+
+}  // namespace vzr
