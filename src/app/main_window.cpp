@@ -2,6 +2,7 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "editor/layer_editing.h"
 #include "editor/table_view.h"
 #include "link/polling.h"
 #include "link/port_opening.h"
@@ -49,6 +50,14 @@ void MainWindow::rateScalePressed(MouseButton button) {
 
 void MainWindow::scrollChanged(int value) {
   vzr::scrollChanged(ctx_, value);
+}
+
+void MainWindow::insertLayer() {
+  insert_layer(ctx_);
+}
+
+void MainWindow::showTab() {
+  SHOWTAB(ctx_);
 }
 
 }  // namespace vzr

@@ -4,6 +4,7 @@
 
 #include "plots/rate_scale.h"
 #include "window/main_context.h"
+#include "window/window_calls.h"
 
 namespace vzr {
 
@@ -11,7 +12,7 @@ namespace vzr {
 /// program state with the library window, and routes every event to the
 /// handler of its feature. The Qt layer calls these entry points and draws
 /// controls() afterwards.
-class MainWindow {
+class MainWindow : public MainWindowCalls {
  public:
   /// Creates the window with its initial controls and its timers (not yet
   /// running) and takes the serial link's notification.
@@ -29,6 +30,10 @@ class MainWindow {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
+
+  // The calls of the material library window.
+  void insertLayer() override;
+  void showTab() override;
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }

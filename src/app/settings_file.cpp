@@ -1,5 +1,6 @@
 #include "app/settings_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "files/field_reader.h"
@@ -13,11 +14,18 @@ std::string settingsPath(const std::string& dataDir) {
 }
 
 float readSettings(const std::string& dataDir) {
-  const auto bytes = readFileBytes(settingsPath(dataDir));
-  if (bytes) {
-    FieldReader reader(*bytes);
+  // Only the first field counts, so only as much of the file is read as it
+  // takes to hold it whole: a long tail neither costs memory nor makes the
+  // file unreadable.
+  for (std::size_t limit = 4096;; limit = std::min(limit * 16, kMaxFileBytes)) {
+    const auto head = readFileHead(settingsPath(dataDir), limit);
+    if (!head) break;
+    FieldReader reader(head->bytes);
     const auto kcal = reader.readSingle();
-    if (kcal) return *kcal;
+    const bool fieldEnded = head->whole || reader.position() < head->bytes.size();
+    if (!fieldEnded && limit < kMaxFileBytes) continue;
+    if (kcal && fieldEnded) return *kcal;
+    break;
   }
   // A missing default file is not reported, and neither is a failure to create it.
   (void)writeSettings(dataDir, kDefaultKcal);

@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -82,7 +83,7 @@ fs::path pathFromUtf8(const std::string& s) {
 
 #ifndef _WIN32
 
-Result<std::string> readFileBytes(const std::string& path) {
+Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
   // Non-blocking so that opening a FIFO cannot hang the program; it is refused below.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return openFailure(path, reason(errno));
@@ -90,24 +91,29 @@ Result<std::string> readFileBytes(const std::string& path) {
   if (::fstat(fd.get(), &st) != 0) return openFailure(path, reason(errno));
   if (S_ISDIR(st.st_mode)) return openFailure(path, reason(EISDIR));
   if (!S_ISREG(st.st_mode)) return openFailure(path, kNotRegular);
-  if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) return openFailure(path, kTooLarge);
 
   // The size is only a hint: the file may grow or shrink while it is read.
-  std::string out;
-  out.reserve(static_cast<std::size_t>(st.st_size));
+  FileHead head;
+  head.bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
   std::vector<char> buf(64 * 1024);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buf.data(), buf.size());
+    // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
+    const std::size_t want = std::min(buf.size(), maxBytes + 1 - head.bytes.size());
+    const ssize_t n = ::read(fd.get(), buf.data(), want);
     if (n < 0) {
       if (errno == EINTR) continue;
       return openFailure(path, reason(errno));
     }
-    if (n == 0) break;
-    if (out.size() + static_cast<std::size_t>(n) > kMaxFileBytes)
-      return openFailure(path, kTooLarge);
-    out.append(buf.data(), static_cast<std::size_t>(n));
+    if (n == 0) {
+      head.whole = true;
+      return head;
+    }
+    head.bytes.append(buf.data(), static_cast<std::size_t>(n));
+    if (head.bytes.size() > maxBytes) {
+      head.bytes.resize(maxBytes);
+      return head;
+    }
   }
-  return out;
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
@@ -158,18 +164,20 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes) {
 
 #else
 
-Result<std::string> readFileBytes(const std::string& path) {
+Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
   std::error_code ec;
   const fs::path p = pathFromUtf8(path);
   if (fs::is_directory(p, ec)) return openFailure(path, kNotRegular);
-  const auto size = fs::file_size(p, ec);
-  if (ec) return openFailure(path, ec.message());
-  if (size > kMaxFileBytes) return openFailure(path, kTooLarge);
   std::ifstream in(p, std::ios::binary);
   if (!in) return openFailure(path, reason(errno));
-  std::string out{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FileHead head;
+  head.bytes.resize(maxBytes + 1);
+  in.read(head.bytes.data(), static_cast<std::streamsize>(head.bytes.size()));
   if (in.bad()) return openFailure(path, reason(errno));
-  return out;
+  head.bytes.resize(static_cast<std::size_t>(in.gcount()));
+  head.whole = head.bytes.size() <= maxBytes;
+  if (!head.whole) head.bytes.resize(maxBytes);
+  return head;
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
@@ -198,5 +206,12 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 #endif
+
+Result<std::string> readFileBytes(const std::string& path) {
+  auto head = readFileHead(path, kMaxFileBytes);
+  if (!head) return head.failure();
+  if (!head->whole) return openFailure(path, kTooLarge);
+  return std::move(head.value().bytes);
+}
 
 }  // namespace vzr

@@ -38,6 +38,27 @@ TEST(ReadFileBytes, ReturnsEveryByte) {
   EXPECT_EQ(*readFileBytes(dir.file("empty")), "");
 }
 
+TEST(ReadFileHead, TellsAWholeFileFromTheStartOfALongerOne) {
+  test::TempDir dir;
+  test::writeFile(dir.file("f"), "0123456789");
+  struct Case {
+    std::size_t limit;
+    const char* bytes;
+    bool whole;
+  } cases[] = {{4, "0123", false},
+               {9, "012345678", false},
+               {10, "0123456789", true},
+               {11, "0123456789", true},
+               {0, "", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const auto head = readFileHead(dir.file("f"), c.limit);
+    ASSERT_TRUE(head.ok()) << head.failure().message;
+    EXPECT_EQ(head->bytes, c.bytes);
+    EXPECT_EQ(head->whole, c.whole);
+  }
+}
+
 TEST(ReadFileBytes, MissingOrNotAFileCannotBeOpened) {
   test::TempDir dir;
   fs::create_directory(dir.file("folder"));

@@ -47,6 +47,20 @@ TEST_F(SettingsFile, ReadableFirstFieldIsKeptAndTheFileLeftAlone) {
   }
 }
 
+TEST_F(SettingsFile, OnlyTheFirstFieldIsReadHoweverLongTheFileIs) {
+  // 2.5 and then 100 MB of further lines: the coefficient is still 2.5 and
+  // the file is not touched.
+  const std::string tail(100u << 20, 'x');
+  const std::string content = "2.5\r\n" + tail;
+  test::writeFile(path, content);
+  EXPECT_EQ(readSettings(dir.path()), 2.5F);
+  EXPECT_EQ(fs::file_size(path), content.size());
+
+  // A first field longer than the first piece read is still read whole.
+  test::writeFile(path, std::string(10000, ' ') + "3.5\r\n" + tail);
+  EXPECT_EQ(readSettings(dir.path()), 3.5F);
+}
+
 TEST_F(SettingsFile, UnreadableFileGivesTheDefaultAndIsRewritten) {
   const char* cases[] = {"", "\r\n  \r\n", "abc\r\n", "\"2.5 \"\r\n", "1E+39\r\n", "x,2.5\r\n"};
   for (const char* content : cases) {

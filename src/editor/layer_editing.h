@@ -1,0 +1,20 @@
+#pragma once
+
+namespace vzr {
+
+struct MainContext;
+
+/// Layers a program may hold before insert_layer refuses to add one.
+inline constexpr int kInsertLimit = 196;
+
+/// Inserts a layer at CUR_LAYER: layers CUR_LAYER..LAYER_COUNT move one slot
+/// down with all their values, and the new layer gets THICK 0, THRESHOLD 0,
+/// DENSITY 0, ZFACTOR 1, KGF 100, STARTED clear (its MATERIAL is left for the
+/// library window to write). The density cell of row CUR_LAYER gets the
+/// tooltip "1" when CUR_LAYER is 1..8; the counts grow by one and the table
+/// is refreshed. With kInsertLimit layers or more nothing is inserted. In
+/// every case Text14 then shows the current layer's threshold and the plots
+/// are redrawn.
+void insert_layer(MainContext& ctx);
+
+}  // namespace vzr
