@@ -32,6 +32,12 @@ std::optional<std::int32_t> roundHalfEvenInt32(double x) {
   return static_cast<std::int32_t>(*r);
 }
 
+std::optional<float> roundToSingle(double x) {
+  // Converting a value beyond the single range is undefined, not infinity.
+  if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(x);
+}
+
 std::int32_t roundHalfEvenSaturated(double x) {
   if (std::isnan(x)) return 0;
   if (x <= std::numeric_limits<std::int32_t>::min())

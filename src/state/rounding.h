@@ -10,6 +10,9 @@ namespace vzr {
 std::optional<std::int16_t> roundHalfEvenInt16(double x);
 /// As roundHalfEvenInt16 for a 32-bit result.
 std::optional<std::int32_t> roundHalfEvenInt32(double x);
+/// Rounds to the nearest single-precision value. Empty when x is not finite
+/// or lies beyond the largest single (about 3.4E+38) in magnitude.
+std::optional<float> roundToSingle(double x);
 /// Rounds to the nearest integer, halves to even, saturating at the 32-bit
 /// range; a non-number gives 0. For values that must always be stored.
 std::int32_t roundHalfEvenSaturated(double x);

@@ -107,6 +107,15 @@ void FakeDialogs::message(std::string_view text, std::string_view title) {
   if (onMessage) onMessage();
 }
 
+std::optional<LayerMenuItem> FakePopupMenus::layerMenu() {
+  ++shown;
+  if (whileOpen) whileOpen();
+  if (answers.empty()) return std::nullopt;
+  const auto answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
 namespace {
 std::string hex(Rgb c) {
   char buf[8];

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,6 +102,17 @@ class FakeDialogs : public Dialogs {
   std::function<void()> onMessage;
 };
 
+/// A pop-up menu that answers from a script: each pop-up takes the next
+/// answer (nothing chosen once the script is used up). whileOpen runs while
+/// the menu would be open, so a test can look at the window then.
+class FakePopupMenus : public PopupMenus {
+ public:
+  std::optional<LayerMenuItem> layerMenu() override;
+  std::deque<std::optional<LayerMenuItem>> answers;
+  std::function<void()> whileOpen;
+  int shown = 0;
+};
+
 class FakeFileLocations : public FileLocations {
  public:
   explicit FakeFileLocations(std::string dir) : dir_(std::move(dir)) {}
@@ -159,7 +172,8 @@ struct FakePlatform {
   FakeFileLocations files;
   RecordingCanvas pic1;
   RecordingCanvas pic2;
-  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2}; }
+  FakePopupMenus popup;
+  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2, &popup}; }
 };
 
 }  // namespace vzr::test
