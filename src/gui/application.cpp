@@ -29,6 +29,7 @@ Application::~Application() {
   // The core goes before the services it uses, the monitor last.
   core_.reset();
   link_.reset();
+  popups_.reset();
   view_.reset();
   simulator_.reset();
 }
@@ -55,9 +56,16 @@ Status Application::start() {
   timers_ = std::make_unique<QtTimerFactory>(render);
   dialogs_ = std::make_unique<QtDialogs>(view_.get(), render);
   files_ = std::make_unique<QtFileLocations>(dataDir_);
-  core_ = std::make_unique<MainWindow>(
-      state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
-                           view_->plot(1)->canvas()});
+  popups_ = std::make_unique<QtPopupMenus>(view_.get(), render);
+  MainServices services{*link_,
+                        *timers_,
+                        clock_,
+                        *dialogs_,
+                        *files_,
+                        view_->plot(0)->canvas(),
+                        view_->plot(1)->canvas()};
+  services.popup = popups_.get();
+  core_ = std::make_unique<MainWindow>(state_, services);
   view_->attach(core_.get());
   view_->show();
   core_->startUp();

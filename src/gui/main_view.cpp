@@ -1,11 +1,13 @@
 #include "gui/main_view.h"
 
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <cmath>
+#include <optional>
 
 #include "gui/qt_canvas.h"
 
@@ -37,6 +39,43 @@ QFont qfont(const FontSpec& f) {
   font.setPointSizeF(f.points);
   font.setBold(f.bold);
   return font;
+}
+
+MouseButton mouseButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton:
+      return MouseButton::Left;
+    case Qt::RightButton:
+      return MouseButton::Right;
+    case Qt::MiddleButton:
+      return MouseButton::Middle;
+    default:
+      return MouseButton::Other;
+  }
+}
+
+std::optional<CellColumn> cellColumn(std::string_view name) {
+  if (name == "tabporthic") return CellColumn::tabporthic;
+  if (name == "tabp") return CellColumn::tabp;
+  if (name == "tabz") return CellColumn::tabz;
+  if (name == "tabkgf") return CellColumn::tabkgf;
+  return std::nullopt;
+}
+
+// Qt moves the focus out of a widget and back when a pop-up or another
+// window comes up over it; the operator has not left the field then.
+bool leavesTheField(Qt::FocusReason reason) {
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+         reason != Qt::MenuBarFocusReason;
+}
+
+std::size_t utf8Offset(const QString& text, int utf16) {
+  return static_cast<std::size_t>(text.left(utf16).toUtf8().size());
+}
+
+int utf16Offset(const QString& text, std::size_t utf8) {
+  const QByteArray bytes = text.toUtf8();
+  return int(QString::fromUtf8(bytes.left(qsizetype(utf8))).size());
 }
 
 void setBackground(QWidget* w, Rgb c) {
@@ -102,6 +141,10 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       l->setWordWrap(e.height >= 400 && (e.kind == ElementKind::Caption || e.name == "gener"));
       l->setAutoFillBackground(true);
       if (e.name == "Label18") l->installEventFilter(this);
+      if (e.name == "Labeln") {
+        rowLabels_[l] = e.row;
+        l->installEventFilter(this);
+      }
       w = l;
       break;
     }
@@ -110,6 +153,12 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       t->setAlignment(qalign(e.align));
       t->setFrame(true);
       t->setTextMargins(0, 0, 0, 0);
+      if (const auto column = cellColumn(e.name))
+        bindField(t, {false, *column, e.row});
+      else if (e.name == "Text10")
+        bindField(t, {true, CellColumn::tabporthic, 0});
+      else
+        t->setReadOnly(true);  // a display: nothing reads what would be typed there
       w = t;
       break;
     }
@@ -133,10 +182,12 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       sb->setRange(0, 0);
       sb->setPageStep(1);
       sb->setSingleStep(1);
+      // Paging by click or wheel takes the focus first, so that the cell the
+      // operator was typing into is left (and stored) before the table turns.
+      sb->setFocusPolicy(Qt::WheelFocus);
       connect(sb, &QScrollBar::valueChanged, this, [this](int value) {
         if (rendering_ || !core_) return;
-        core_->scrollChanged(value);
-        render();
+        operatorAction([this, value] { core_->scrollChanged(value); });
       });
       w = sb;
       break;
@@ -164,6 +215,81 @@ void MainView::buildMenus() {
     }
   }
   connect(actions_["EXIT"], &QAction::triggered, this, &QWidget::close);
+  connectEditorMenus();
+}
+
+void MainView::connectEditorMenus() {
+  connect(actions_["new"], &QAction::triggered, this,
+          [this] { operatorAction([this] { core_->newProject(); }); });
+  const std::pair<const char*, LayerMenuItem> items[] = {{"inslayer", LayerMenuItem::inslayer},
+                                                         {"dellayer", LayerMenuItem::dellayer},
+                                                         {"em", LayerMenuItem::em}};
+  for (const auto& [name, item] : items) {
+    connect(actions_[name], &QAction::triggered, this, [this, item = item] {
+      operatorAction([this, item] { core_->layerMenuChosen(item); });
+    });
+  }
+}
+
+void MainView::bindField(QLineEdit* edit, Field field) {
+  fields_[edit] = field;
+  edit->installEventFilter(this);
+  connect(edit, &QLineEdit::textChanged, this, [this, edit, field] {
+    if (rendering_ || !core_) return;
+    fieldEdited(edit, field);
+  });
+}
+
+void MainView::fieldEdited(QLineEdit* edit, const Field& field) {
+  const QString typed = edit->text();
+  const QByteArray utf8 = typed.toUtf8();
+  const std::string text(utf8.constData(), std::size_t(utf8.size()));
+  if (field.kcal) {
+    operatorAction([this, text] { core_->kcalEdited(text); });
+    return;
+  }
+  if (inAction_) {
+    // Typing cannot reach a cell while another action runs; should it, the
+    // caret is left where Qt put it.
+    operatorAction([this, field, text] { core_->cellEdited(field.column, field.row, text, 0); });
+    return;
+  }
+  const std::size_t caret = utf8Offset(typed, edit->cursorPosition());
+  std::size_t after = caret;
+  operatorAction([&] { after = core_->cellEdited(field.column, field.row, text, caret); });
+  edit->setCursorPosition(utf16Offset(edit->text(), after));
+}
+
+bool MainView::focusEvent(const Field& field, QEvent* event) {
+  const auto reason = static_cast<QFocusEvent*>(event)->reason();
+  // A cell hidden or disabled by the refresh being drawn loses the focus too;
+  // the refresh has already replaced whatever was typed there.
+  if (rendering_ || !leavesTheField(reason)) return false;
+  const bool in = event->type() == QEvent::FocusIn;
+  if (field.kcal) {
+    operatorAction([this, in] { in ? core_->kcalFocusReceived() : core_->kcalLeft(); });
+  } else if (!in) {
+    operatorAction([this, field] { core_->cellLeft(field.column, field.row); });
+  }
+  // The widget still handles its focus change (caret, selection).
+  return false;
+}
+
+void MainView::operatorAction(std::function<void()> action) {
+  if (!core_) return;
+  if (inAction_) {
+    pendingActions_.push_back(std::move(action));
+    return;
+  }
+  inAction_ = true;
+  action();
+  while (!pendingActions_.empty()) {
+    auto next = std::move(pendingActions_.front());
+    pendingActions_.erase(pendingActions_.begin());
+    next();
+  }
+  inAction_ = false;
+  render();
 }
 
 void MainView::attach(MainWindow* core) {
@@ -179,13 +305,14 @@ void MainView::bindControls() {
       {"Command1", &c.Command1}, {"gener", &c.gener},           {"Text10", &c.Text10},
       {"Combo3", &c.Combo3},     {"Text14", &c.Text14},         {"Text16", &c.Text16},
       {"Text17", &c.Text17},     {"Label18", &c.Label18},       {"Text13", &c.Text13},
+      {"Text18", &c.Text18},
   };
   for (const auto& [name, control] : singles) {
     QWidget* w = widget(name);
     const bool fit = std::string_view(name) == "labfreq" ||
                      std::string_view(name) == "labdeprate" || std::string_view(name) == "Text16" ||
-                     std::string_view(name) == "Text17";
-    bindings_.push_back({control, w, {}, true, fit, w->font()});
+                     std::string_view(name) == "Text17" || std::string_view(name) == "Text18";
+    bindings_.push_back(binding(control, w, fit));
   }
   const std::pair<const char*, const RowControls*> rows[] = {
       {"Labeln", &c.Labeln}, {"tabthick", &c.tabthick}, {"tabporthic", &c.tabporthic},
@@ -193,7 +320,7 @@ void MainView::bindControls() {
   };
   for (const auto& [name, array] : rows)
     for (int r = 1; r <= kRowsPerPage; ++r)
-      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}});
+      bindings_.push_back(binding(&(*array)[r], widget(name, r), false));
 
   const std::pair<const char*, const MenuItem*> items[] = {
       {"new", &c.new_},  {"Load", &c.Load},         {"INPORT", &c.INPORT},     {"Save", &c.Save},
@@ -203,16 +330,32 @@ void MainView::bindControls() {
   for (const auto& [name, item] : items) menuBindings_.emplace_back(item, menuAction(name));
 }
 
+MainView::Binding MainView::binding(const Control* control, QWidget* w, bool fitText) {
+  Binding b;
+  b.control = control;
+  b.widget = w;
+  b.fitText = fitText;
+  b.designFont = w->font();
+  b.edit = qobject_cast<QLineEdit*>(w);
+  return b;
+}
+
 void MainView::apply(Binding& b) {
   const Control& now = *b.control;
   Control& was = b.shown;
   QWidget* w = b.widget;
-  if (b.first || now.text != was.text) {
-    const QString text = qs(now.text);
+  bool rewrite = b.first || now.text != was.text;
+  if (rewrite) b.text = qs(now.text);
+  // A text box must end up showing the program's text even when that did not
+  // change but the operator typed something else; equal texts are left alone,
+  // since setText would move the caret of a box being typed into.
+  if (b.edit) rewrite = b.edit->text() != b.text;
+  if (rewrite) {
+    const QString& text = b.text;
     if (auto* l = qobject_cast<QLabel*>(w))
       l->setText(text);
-    else if (auto* t = qobject_cast<QLineEdit*>(w))
-      t->setText(text);
+    else if (b.edit)
+      b.edit->setText(text);
     else if (auto* cb = qobject_cast<QComboBox*>(w))
       cb->setEditText(text);
     else if (auto* pb = qobject_cast<QPushButton*>(w))
@@ -284,6 +427,20 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
                                                          : MouseButton::Other);
     render();
     return true;
+  }
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+    // The second press of a quick pair comes as a double click: a press all the same.
+    if (const auto it = rowLabels_.find(watched); it != rowLabels_.end()) {
+      const int row = it->second;
+      const MouseButton button = mouseButton(static_cast<QMouseEvent*>(event)->button());
+      operatorAction([this, row, button] { core_->rowLabelPressed(row, button); });
+      return true;
+    }
+  }
+  if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+    if (const auto it = fields_.find(watched); it != fields_.end() && core_)
+      return focusEvent(it->second, event);
   }
   return QMainWindow::eventFilter(watched, event);
 }
