@@ -54,6 +54,8 @@ class LayerEditingGuiTest : public QObject {
     QCOMPARE(state().program.CUR_LAYER, 5);
     QCOMPARE(label3->frameShape(), QFrame::NoFrame);
     QCOMPARE(label(5)->frameShape(), QFrame::Box);
+    // For a person to look at: build/.../layer_selected.png
+    app_->view().grab().save("layer_selected.png");
   }
 
   void popUpMenuRemovesTheClickedLayer() {
