@@ -66,6 +66,7 @@ class IdleClock : public Clock {
 class IdleDialogs : public Dialogs {
  public:
   void message(std::string_view, std::string_view) override {}
+  bool showing() const override { return false; }
 };
 
 class IdleFiles : public FileLocations {

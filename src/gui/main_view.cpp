@@ -289,11 +289,9 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainView::closeEvent(QCloseEvent* event) {
-  // Closing the window and the exit command run the same exit sequence, once.
-  if (core_ && !exited_) {
-    exited_ = true;
-    core_->exit();
-  }
+  // Closing the window and the exit command run the same exit sequence; the
+  // core runs it once and tells the operator itself when KCAL was lost.
+  if (core_) (void)core_->exit(ExitRequest::Operator);
   event->accept();
 }
 

@@ -80,7 +80,6 @@ class MainView : public QMainWindow {
   ScrollBar shownScroll_{-1, -1, -1};
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
-  bool exited_ = false;
 };
 
 /// Fonts as designed, with the metric-compatible stand-ins for the fonts a

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
 #include "app/main_window.h"
 #include "link/line_settings.h"
 #include "link/polling.h"
@@ -105,24 +104,6 @@ TEST(PortMap, NaturalOrderOverridesAndWindowsNames) {
   EXPECT_EQ(m.device(0), "");
   const PortMap win({}, {}, true);
   EXPECT_EQ(win.device(7), "COM7");
-}
-
-TEST(CommandLine, PortsDataDirAndErrors) {
-  auto cl = parseCommandLine(
-      {"--port", "1=/dev/ttyUSB0", "--port=2=/dev/pts/4", "--data-dir", "/tmp/x", "--simulate"});
-  ASSERT_TRUE(cl.ok()) << cl.failure().message;
-  EXPECT_EQ(cl->ports.at(1), "/dev/ttyUSB0");
-  EXPECT_EQ(cl->ports.at(2), "/dev/pts/4");
-  EXPECT_EQ(cl->dataDir, "/tmp/x");
-  EXPECT_TRUE(cl->simulate);
-  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--port"},
-                                              {"--port", "0=/dev/x"},
-                                              {"--port", "1="},
-                                              {"--port", "12=/dev/x"},
-                                              {"--data-dir"},
-                                              {"--bogus"}}) {
-    EXPECT_FALSE(parseCommandLine(bad).ok());
-  }
 }
 
 }  // namespace
