@@ -63,6 +63,9 @@ class MainView : public QMainWindow {
     QFont designFont;
   };
   static void fitFont(QWidget* w, const QString& text, const QFont& design);
+  /// The port selector's own default behaviours that must not pick a port;
+  /// true when the event is taken.
+  bool filterPortSelector(QComboBox* cb, QEvent* event);
   void build();
   void buildMenus();
   QWidget* createElement(const LayoutElement& e);
