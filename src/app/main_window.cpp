@@ -26,7 +26,10 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   t.Timer11->setInterval(100);
   t.Timer12 = f.create([this] { onNoResponseTimer(ctx_); });
   t.Timer12->setInterval(2000);
-  services.link.setNotify([this](int code) { onSerialEvent(ctx_, code); });
+  services.link.setNotify([this](int code) {
+    onSerialEvent(ctx_, code);
+    onLinkStatus(ctx_, code);
+  });
 }
 
 void MainWindow::startUp() {

@@ -30,6 +30,20 @@ TEST_F(PortOpening, OpensWithTheFixedLine) {
   EXPECT_TRUE(p.dialogs.boxes.empty());
 }
 
+TEST_F(PortOpening, TooltipTellsWhenTheDeviceIsLostAndBack) {
+  p.state.PORT_NO = 1;
+  COMOPEN(ctx);
+  p.link.notify(kSerialDeviceLost);
+  EXPECT_EQ(ctx.c.Combo3.tooltip,
+            "Порт 1: /dev/fake1\nУстройство отключилось; ожидание его возвращения");
+  EXPECT_EQ(ctx.c.Combo3.background, colours::kGreen);
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+  p.link.notify(kSerialDeviceBack);
+  EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 1: /dev/fake1");
+  p.link.notify(7);  // any other code changes nothing
+  EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 1: /dev/fake1");
+}
+
 TEST_F(PortOpening, MissingPortGivesTheMessageAndRed) {
   p.state.PORT_NO = 1;
   COMOPEN(ctx);

@@ -177,6 +177,10 @@ class LinkEndToEndTest : public QObject {
     mon->hangUp();
     QTRY_VERIFY_WITH_TIMEOUT(app->link().detached(), 2000);
     QVERIFY(app->link().isOpen());  // the rest of the program still sees an open port
+    QWidget* selector = app->view().widget("Combo3");
+    const QString device = QString::fromStdString(mon->devicePath());
+    QVERIFY2(selector->toolTip().contains("ожидание"), qPrintable(selector->toolTip()));
+    QCOMPARE(app->core().controls().Combo3.background, vzr::colours::kGreen);
     QTRY_COMPARE_WITH_TIMEOUT(app->state().GENERATION, vzr::kFalse, 3000);
     // While released, the process does not spin on the dead device.
     const std::clock_t before = std::clock();
@@ -186,6 +190,7 @@ class LinkEndToEndTest : public QObject {
     QVERIFY(mon->reattach().ok());
     QTRY_VERIFY_WITH_TIMEOUT(!app->link().detached(), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(app->state().GENERATION, vzr::kTrue, 2000);
+    QCOMPARE(selector->toolTip(), "Порт 1: " + device);
   }
 
  private:
