@@ -41,8 +41,9 @@ class MainView : public QMainWindow {
 
   /// Connects the view to the core; the core must outlive the view.
   void attach(MainWindow* core);
-  /// Draws every control whose state differs from what is on screen.
-  void render();
+  /// Draws every control whose state differs from what is on screen; true
+  /// when anything changed.
+  bool render();
 
   /// The widgets by control name (and row 1..8 for the table's arrays).
   QWidget* widget(std::string_view name, int row = 0) const;
@@ -62,8 +63,9 @@ class MainView : public QMainWindow {
     bool first = true;
     bool fitText = false;  ///< shrink the font so that the whole text shows
     QFont designFont;
-    QLineEdit* edit = nullptr;  ///< the widget, when the operator can type into it
-    QString text;               ///< the control's text, converted once per change
+    std::map<QString, QFont> fitted;  ///< fitted font by text shape
+    QLineEdit* edit = nullptr;        ///< the widget, when the operator can type into it
+    QString text;                     ///< the control's text, converted once per change
   };
   /// A table cell or the KCAL box, as the core names it.
   struct Field {
@@ -72,7 +74,10 @@ class MainView : public QMainWindow {
     int row = 0;
   };
   static Binding binding(const Control* control, QWidget* w, bool fitText);
-  static void fitFont(QWidget* w, const QString& text, const QFont& design);
+  static void fitFont(Binding& b, const QString& text);
+  /// The port selector's own default behaviours that must not pick a port;
+  /// true when the event is taken.
+  bool filterPortSelector(QComboBox* cb, QEvent* event);
   void build();
   void buildMenus();
   QWidget* createElement(const LayoutElement& e);
@@ -102,7 +107,6 @@ class MainView : public QMainWindow {
   ScrollBar shownScroll_{-1, -1, -1};
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
-  bool exited_ = false;
 };
 
 /// Fonts as designed, with the metric-compatible stand-ins for the fonts a
