@@ -66,6 +66,7 @@ class IdleClock : public Clock {
 class IdleDialogs : public Dialogs {
  public:
   void message(std::string_view, std::string_view) override {}
+  void notice(std::string_view, std::string_view) override {}
 };
 
 class IdleFiles : public FileLocations {

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -125,9 +126,17 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       w = cb;
       break;
     }
-    case ElementKind::Button:
-      w = new QPushButton(qs(e.caption), client_);
+    case ElementKind::Button: {
+      auto* b = new QPushButton(qs(e.caption), client_);
+      connect(b, &QPushButton::clicked, this, [this] {
+        if (rendering_ || !core_) return;
+        core_->runButtonClicked();
+        render();
+      });
+      b->installEventFilter(this);
+      w = b;
       break;
+    }
     case ElementKind::ScrollBar: {
       auto* sb = new QScrollBar(Qt::Vertical, client_);
       sb->setRange(0, 0);
@@ -276,6 +285,23 @@ QAction* MainView::menuAction(std::string_view name) const {
 }
 
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* button = qobject_cast<QPushButton*>(watched)) {
+    // The run button starts and stops a deposition, so one gesture toggles it
+    // once: the second press of a double click is not a second click (Qt
+    // would take it as one), and a held key does not repeat.
+    if (event->type() == QEvent::MouseButtonDblClick) return true;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (key->isAutoRepeat() && (enter || key->key() == Qt::Key_Space)) return true;
+      // Enter presses a focused button, as Space does (Qt leaves Enter to
+      // dialogs' default buttons only).
+      if (enter) {
+        if (event->type() == QEvent::KeyPress) button->click();
+        return true;
+      }
+    }
+  }
   if (core_ && event->type() == QEvent::MouseButtonPress && watched == widget("Label18")) {
     const auto button = static_cast<QMouseEvent*>(event)->button();
     core_->rateScalePressed(button == Qt::LeftButton     ? MouseButton::Left

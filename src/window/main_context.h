@@ -45,6 +45,8 @@ struct MainContext {
   /// The no-response message is on screen (its box is modal, and timers
   /// keep firing while it is open).
   bool noResponseOpen = false;
+  /// The operator has been told that the run log is full; cleared with the log.
+  bool runLogFullTold = false;
 };
 
 /// Enables a timer that is not running; a running timer keeps its countdown.
