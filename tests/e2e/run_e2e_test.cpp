@@ -88,9 +88,8 @@ class RunEndToEndTest : public QObject {
     // moment the request came in.
     const auto requests = mon->requestTimes();
     const SteadyClock::time_point created =
-        SteadyClock::now() -
-        std::chrono::duration_cast<SteadyClock::duration>(
-            std::chrono::duration<double>(mon->elapsedSeconds()));
+        SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(
+                                 std::chrono::duration<double>(mon->elapsedSeconds()));
     const auto depositedAt = [&](const Seen& f) {
       const auto it = std::upper_bound(requests.begin(), requests.end(), f.at);
       return kRate * std::chrono::duration<double>(*std::prev(it) - created).count();
@@ -99,9 +98,9 @@ class RunEndToEndTest : public QObject {
 
     // One count of the monitor near 6 MHz, in Å: the resolution of any thickness.
     const std::uint32_t count = vzr::sim::countForFrequency(o.crystal.startHz);
-    const double resolution = vzr::thicknessFrom({vzr::frequencyFromCount(count),
-                                                  vzr::frequencyFromCount(count + 1),
-                                                  o.crystal.density, o.crystal.kgf, s.KCAL});
+    const double resolution =
+        vzr::thicknessFrom({vzr::frequencyFromCount(count), vzr::frequencyFromCount(count + 1),
+                            o.crystal.density, o.crystal.kgf, s.KCAL});
     QVERIFY2(resolution > 0.3 && resolution < 0.5, qPrintable(QString::number(resolution)));
 
     // One sample a second: 20 s of run time hold 20 or 21 samples (the first at once).
@@ -120,11 +119,10 @@ class RunEndToEndTest : public QObject {
       const auto before = std::prev(frame);
       const double deposited = depositedAt(*before) - start;
       const double logged = s.THICK_LOG[std::size_t(i)];
-      QVERIFY2(std::abs(logged - deposited) <= 0.5 + resolution + 1e-3,
-               qPrintable(QString("sample %1: logged %2, deposited %3")
-                              .arg(i)
-                              .arg(logged)
-                              .arg(deposited)));
+      QVERIFY2(
+          std::abs(logged - deposited) <= 0.5 + resolution + 1e-3,
+          qPrintable(
+              QString("sample %1: logged %2, deposited %3").arg(i).arg(logged).arg(deposited)));
       if (before - seen.begin() < std::ptrdiff_t(reference) + 5) continue;  // history from the run
       const double grown = depositedAt(*before) - depositedAt(*(before - 4));
       const double rate = s.RATE_LOG[std::size_t(i)];

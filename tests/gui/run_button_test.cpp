@@ -151,8 +151,8 @@ class RunButtonTest : public QObject {
     kcal->setFocus();  // the operator goes on typing the coefficient
     QTRY_VERIFY_WITH_TIMEOUT(openBox() != nullptr, 2000);
     QMessageBox* box = openBox();
-    QCOMPARE(box->text(), QString::fromUtf8(vzr::kLogFullText.data(),
-                                            qsizetype(vzr::kLogFullText.size())));
+    QCOMPARE(box->text(),
+             QString::fromUtf8(vzr::kLogFullText.data(), qsizetype(vzr::kLogFullText.size())));
     QCOMPARE(box->windowTitle(), QString("ЖУРНАЛ ЗАПОЛНЕН"));
     QVERIFY(!box->isModal());
     QVERIFY(QApplication::activeModalWidget() == nullptr);
