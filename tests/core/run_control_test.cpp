@@ -27,6 +27,13 @@ TEST(RunControl, RefusalsShowTheirMessageAndChangeNothing) {
   } cases[] = {
       {"empty program, only the label 0", [](RunWindow& t) { t.program(0, 1); }, kUndefinedText,
        kUndefinedTitle},
+      {"the only layer removed, its threshold left in slot 1",
+       [](RunWindow& t) {
+         t.program(1, 1);
+         t.s.program.LAYER_COUNT = t.s.program.NLAYER = 0;
+         SHOWTAB(t.w.context());
+       },
+       kUndefinedText, kUndefinedTitle},
       {"threshold 0 is found before the closed port",
        [](RunWindow& t) {
          t.s.program.layer(1).THRESHOLD = 0;
@@ -220,6 +227,12 @@ TEST(RunControl, TheChecksApplyToStoppingToo) {
        [](RunWindow& t) { t.s.program.layer(1).THRESHOLD = 800; }, kUndefinedText},
       {"port closed during the run", [](RunWindow& t) { t.p.link.close(); },
        [](RunWindow& t) { ASSERT_TRUE(t.p.link.open().ok()); }, "ПОРТ НЕОТВЕЧАЕТ"},
+      {"every layer removed from the menu bar during the run",
+       [](RunWindow& t) {
+         t.s.program.LAYER_COUNT = t.s.program.NLAYER = 0;
+         SHOWTAB(t.w.context());
+       },
+       [](RunWindow& t) { t.program(1, 1); }, kUndefinedText},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -256,6 +256,20 @@ TEST_F(Tick, ClearingTheLogStartsTheNextRunFromSampleOne) {
   EXPECT_EQ(c.labtimego.text, "00:02");
 }
 
+TEST_F(Tick, ARunCountsFromTheStoredTimeHoweverItWasCleared) {
+  start();
+  until(80'020);
+  stop();
+  // Cleared field by field rather than through clearRunLog: the last elapsed
+  // time is not the run's to come back to, nor a set clock.
+  s.TAKT_GO = 0;
+  s.T_ACCUM = 0.0;
+  start();  // in the second of the last tick: the first sample comes at 81 s
+  until(81'020);
+  EXPECT_EQ(c.labtimego.text, "00:01");
+  EXPECT_EQ(s.TAKT_GO, 1);
+}
+
 TEST_F(Tick, AFullLogKeepsTheRunAndTellsTheOperatorOnce) {
   start();
   // A whole log of 10000 seconds at one thickness per 100 s, the drawing
