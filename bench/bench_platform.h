@@ -74,6 +74,7 @@ class IdleDialogs : public Dialogs {
  public:
   void message(std::string_view, std::string_view) override {}
   void notice(std::string_view, std::string_view) override {}
+  bool showing() const override { return false; }
 };
 
 class IdleFiles : public FileLocations {

@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSerialPortInfo>
+#include <cstdio>
+#include <cstdlib>
 
+#include "base/number_text.h"
 #include "gui/qt_canvas.h"
 #include "sim/pty_monitor.h"
 
@@ -59,10 +62,27 @@ Status Application::start() {
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
                            view_->plot(1)->canvas()});
   view_->attach(core_.get());
-  view_->show();
+  // The window appears once start-up has built it: a port message of
+  // start-up stands alone, not over a half-built window.
   core_->startUp();
   view_->render();
+  view_->show();
   return {};
+}
+
+void Application::endBySignal() {
+  int status = 0;
+  if (core_) {
+    if (const Status st = core_->exit(ExitRequest::Signal); !st) {
+      std::fprintf(stderr, "vzr: K = %s was not kept: %s\n", singleText(state_.KCAL).c_str(),
+                   st.failure().message.c_str());
+      status = 1;
+    }
+  }
+  if (link_) link_->close();
+  std::fflush(nullptr);
+  // Now, even from inside a modal box's event loop: nobody is there to close it.
+  std::_Exit(status);
 }
 
 }  // namespace vzr::gui

@@ -27,9 +27,13 @@ class Application {
   Application(const CommandLine& options, std::string programDir);
   ~Application();
 
-  /// Shows the window and runs start-up. Fails only when the simulated
+  /// Runs start-up and then shows the window. Fails only when the simulated
   /// monitor cannot be made.
   Status start();
+  /// The exit asked for by a signal: the exit sequence without any box, the
+  /// lost coefficient reported on standard error, and the process ended at
+  /// once, with status 1 when KCAL could not be kept and 0 otherwise.
+  [[noreturn]] void endBySignal();
 
   MainView& view() { return *view_; }
   MainWindow& core() { return *core_; }

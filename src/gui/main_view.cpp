@@ -1,5 +1,6 @@
 #include "gui/main_view.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QFont>
 #include <QKeyEvent>
@@ -117,7 +118,13 @@ QWidget* MainView::createElement(const LayoutElement& e) {
     case ElementKind::ComboBox: {
       auto* cb = new QComboBox(client_);
       cb->setEditable(true);
+      // Typed text is never added to the list; only a pick from the list
+      // (activated) reaches the program. The filter keeps Enter, the wheel
+      // and the arrow keys from picking an entry while the list is closed.
+      cb->setInsertPolicy(QComboBox::NoInsert);
       for (int n = 1; n <= 9; ++n) cb->addItem(QString("0%1").arg(n));
+      cb->installEventFilter(this);
+      cb->lineEdit()->installEventFilter(this);
       connect(cb, &QComboBox::activated, this, [this, cb](int index) {
         if (rendering_ || !core_) return;
         core_->portChosen(cb->itemText(index).toStdString());
@@ -284,6 +291,43 @@ QAction* MainView::menuAction(std::string_view name) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
+bool MainView::filterPortSelector(QComboBox* cb, QEvent* event) {
+  const bool listOpen = cb->view() != nullptr && cb->view()->isVisible();
+  const auto restoreText = [this, cb] {
+    const QSignalBlocker block(cb);
+    cb->setEditText(qs(core_->controls().Combo3.text));
+  };
+  switch (event->type()) {
+    case QEvent::Wheel:
+      // A hand resting on the wheel must never close the live port.
+      return !listOpen;
+    case QEvent::KeyPress: {
+      if (listOpen) return false;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          // Typed text is not a pick: the selector shows the port again.
+          restoreText();
+          return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+          // Alt+Down and F4 still open the list.
+          return (key->modifiers() & Qt::AltModifier) == 0;
+        default:
+          return false;
+      }
+    }
+    case QEvent::FocusOut:
+      if (!listOpen) restoreText();
+      return false;
+    default:
+      return false;
+  }
+}
+
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
   if (auto* button = qobject_cast<QPushButton*>(watched)) {
     // The run button starts and stops a deposition, so one gesture toggles it
@@ -302,7 +346,15 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (core_ && event->type() == QEvent::MouseButtonPress && watched == widget("Label18")) {
+  if (auto* cb = qobject_cast<QComboBox*>(widget("Combo3"));
+      core_ && cb != nullptr && (watched == cb || watched == cb->lineEdit())) {
+    if (filterPortSelector(cb, event)) return true;
+    return QMainWindow::eventFilter(watched, event);
+  }
+  // The second press of a quick pair arrives as a double click: it is a press too.
+  const bool press =
+      event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (core_ && press && watched == widget("Label18")) {
     const auto button = static_cast<QMouseEvent*>(event)->button();
     core_->rateScalePressed(button == Qt::LeftButton     ? MouseButton::Left
                             : button == Qt::RightButton  ? MouseButton::Right
@@ -315,11 +367,9 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainView::closeEvent(QCloseEvent* event) {
-  // Closing the window and the exit command run the same exit sequence, once.
-  if (core_ && !exited_) {
-    exited_ = true;
-    core_->exit();
-  }
+  // Closing the window and the exit command run the same exit sequence; the
+  // core runs it once and tells the operator itself when KCAL was lost.
+  if (core_) (void)core_->exit(ExitRequest::Operator);
   event->accept();
 }
 

@@ -63,6 +63,9 @@ class MainView : public QMainWindow {
     QFont designFont;
   };
   static void fitFont(QWidget* w, const QString& text, const QFont& design);
+  /// The port selector's own default behaviours that must not pick a port;
+  /// true when the event is taken.
+  bool filterPortSelector(QComboBox* cb, QEvent* event);
   void build();
   void buildMenus();
   QWidget* createElement(const LayoutElement& e);
@@ -80,7 +83,6 @@ class MainView : public QMainWindow {
   ScrollBar shownScroll_{-1, -1, -1};
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
-  bool exited_ = false;
 };
 
 /// Fonts as designed, with the metric-compatible stand-ins for the fonts a

@@ -13,8 +13,13 @@ QString qs(std::string_view s) {
 
 void QtDialogs::message(std::string_view text, std::string_view title) {
   if (beforeShow_) beforeShow_();
-  QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent_);
+  // Before the window is first shown (a message of start-up) the box stands
+  // on its own in the middle of the screen.
+  QWidget* parent = parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr;
+  QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent);
+  ++open_;
   box.exec();
+  --open_;
 }
 
 void QtDialogs::notice(std::string_view text, std::string_view title) {

@@ -23,9 +23,11 @@ class QtDialogs : public Dialogs {
   void notice(std::string_view text, std::string_view title) override;
   /// The notice on screen, if any.
   QMessageBox* openNotice() const { return notice_; }
+  bool showing() const override { return open_ > 0; }
 
  private:
   QWidget* parent_;
+  int open_ = 0;
   AfterEvent beforeShow_;
   QPointer<QMessageBox> notice_;
 };

@@ -47,6 +47,9 @@ struct MainContext {
   bool noResponseOpen = false;
   /// The operator has been told that the run log is full; cleared with the log.
   bool runLogFullTold = false;
+  /// KCAL holds the value read from the settings file (start-up got that
+  /// far), so the exit may write it back.
+  bool kcalLoaded = false;
 };
 
 /// Enables a timer that is not running; a running timer keeps its countdown.

@@ -45,6 +45,9 @@ class Dialogs {
   /// operator closes it. For what the operator must learn while a deposition
   /// goes on.
   virtual void notice(std::string_view text, std::string_view title) = 0;
+  /// A message box of the program is open now (a handler running under it
+  /// must not stack another one on top).
+  virtual bool showing() const = 0;
 };
 
 /// Where the program's data files live (the program's folder, or --data-dir).

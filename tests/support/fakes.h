@@ -102,10 +102,16 @@ class FakeDialogs : public Dialogs {
   };
   void message(std::string_view text, std::string_view title) override;
   void notice(std::string_view text, std::string_view title) override;
+  bool showing() const override { return open_ > 0; }
   std::vector<Box> boxes;
   /// Notices, which do not block: onMessage does not run for them.
   std::vector<Box> notices;
   std::function<void()> onMessage;
+  /// The most boxes that were open at the same time.
+  int maxOpen = 0;
+
+ private:
+  int open_ = 0;
 };
 
 class FakeFileLocations : public FileLocations {
