@@ -9,12 +9,15 @@ struct MainContext;
 /// Refusal of the run button when the current layer is not defined.
 inline constexpr std::string_view kLayerUndefinedText =
     "ОШИБКА ЗАДАНИЯ СЛОЯ ПРАВАЯ МЫШИ ПО НОМЕРУ СЛОЯ И ЗАДАЙТЕ ПОРОГОВУЮ ТОЛЩИНУ > 0";
+/// Title of kLayerUndefinedText.
 inline constexpr std::string_view kLayerUndefinedTitle = "ЗАПОЛНИТЕ ПАРАМЕТРЫ СЛОЯ";
 /// Refusal of the run button when the serial port is not open.
 inline constexpr std::string_view kPortClosedText = "ПОРТ НЕОТВЕЧАЕТ";
+/// Title of kPortClosedText; it ends with a blank.
 inline constexpr std::string_view kPortClosedTitle = "СМЕНИТЕ ПОРТ ";
 /// Refusal of the run button when there is no current layer at all.
 inline constexpr std::string_view kNoLayerText = "ПАРАМЕТРЫ СЛОЯ НЕ ЗАДАНЫ";
+/// Title of kNoLayerText.
 inline constexpr std::string_view kNoLayerTitle =
     "ВСТАВТЕ СЛОЙ(правая клавиша мыши по номеру слоя)";
 

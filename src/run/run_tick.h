@@ -19,6 +19,7 @@ inline constexpr std::string_view kLogFullText =
     "Журнал слоя заполнен: записаны 10000 секунд. Измерение продолжается, толщина и "
     "скорость показываются, но в журнал и на графики больше не попадают. Новый журнал "
     "начинается после остановки и выбора слоя левой клавишей мыши.";
+/// Title of kLogFullText.
 inline constexpr std::string_view kLogFullTitle = "ЖУРНАЛ ЗАПОЛНЕН";
 
 /// Whole seconds in a span of date-time days, rounded to the nearest second.
