@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "window/main_context.h"
 
@@ -43,6 +46,22 @@ class IdleTimerFactory : public TimerFactory {
   std::unique_ptr<Timer> create(std::function<void()>) override {
     return std::make_unique<IdleTimer>();
   }
+};
+
+/// A link fed with arbitrary bytes: it notifies, as the Qt link does, once
+/// at least four are held; discarding empties what it holds.
+class StreamLink : public IdleSerialLink {
+ public:
+  bool isOpen() const override { return true; }
+  std::vector<std::uint8_t> readAll() override { return std::exchange(held, {}); }
+  void discardInput() override { held.clear(); }
+  void setNotify(std::function<void(int)> handler) override { notify = std::move(handler); }
+  void receive(std::span<const std::uint8_t> bytes) {
+    held.insert(held.end(), bytes.begin(), bytes.end());
+    if (held.size() >= 4 && notify) notify(kSerialDataReceived);
+  }
+  std::vector<std::uint8_t> held;
+  std::function<void(int)> notify;
 };
 
 /// A link that always holds one frame, whose count the benchmark moves on.

@@ -32,6 +32,7 @@ Application::~Application() {
   // The core goes before the services it uses, the monitor last.
   core_.reset();
   link_.reset();
+  pacer_.reset();
   view_.reset();
   simulator_.reset();
 }
@@ -51,12 +52,21 @@ Status Application::start() {
   constexpr bool kWindows = false;
 #endif
   view_ = std::make_unique<MainView>(screenLogicalDpi());
-  auto render = [this] {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  auto drawNow = [this] {
     if (view_) view_->render();
+  };
+  pacer_ =
+      std::make_unique<RenderPacer>([this] { return view_ && view_->render(); },
+                                    RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
+  // Timers and frames ask for a drawing; the pacer draws at most once per
+  // screen refresh, however fast the line delivers.
+  auto render = [this] {
+    if (pacer_) pacer_->request();
   };
   link_ = std::make_unique<QtSerialLink>(PortMap(systemSerialPorts(), ports, kWindows), render);
   timers_ = std::make_unique<QtTimerFactory>(render);
-  dialogs_ = std::make_unique<QtDialogs>(view_.get(), render);
+  dialogs_ = std::make_unique<QtDialogs>(view_.get(), drawNow);
   files_ = std::make_unique<QtFileLocations>(dataDir_);
   core_ = std::make_unique<MainWindow>(
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),

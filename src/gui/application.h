@@ -10,6 +10,7 @@
 #include "gui/qt_serial_link.h"
 #include "gui/qt_services.h"
 #include "gui/qt_timer.h"
+#include "gui/render_pacer.h"
 #include "state/program_state.h"
 
 namespace vzr::sim {
@@ -46,6 +47,7 @@ class Application {
   ProgramState state_;
   std::unique_ptr<sim::PtyMonitor> simulator_;
   std::unique_ptr<MainView> view_;
+  std::unique_ptr<RenderPacer> pacer_;
   std::unique_ptr<QtSerialLink> link_;
   std::unique_ptr<QtTimerFactory> timers_;
   QtClock clock_;

@@ -201,7 +201,7 @@ void MainView::bindControls() {
     const bool fit = std::string_view(name) == "labfreq" ||
                      std::string_view(name) == "labdeprate" || std::string_view(name) == "Text16" ||
                      std::string_view(name) == "Text17";
-    bindings_.push_back({control, w, {}, true, fit, w->font()});
+    bindings_.push_back({control, w, {}, true, fit, w->font(), {}});
   }
   const std::pair<const char*, const RowControls*> rows[] = {
       {"Labeln", &c.Labeln}, {"tabthick", &c.tabthick}, {"tabporthic", &c.tabporthic},
@@ -209,7 +209,7 @@ void MainView::bindControls() {
   };
   for (const auto& [name, array] : rows)
     for (int r = 1; r <= kRowsPerPage; ++r)
-      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}});
+      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}, {}});
 
   const std::pair<const char*, const MenuItem*> items[] = {
       {"new", &c.new_},  {"Load", &c.Load},         {"INPORT", &c.INPORT},     {"Save", &c.Save},
@@ -233,7 +233,7 @@ void MainView::apply(Binding& b) {
       cb->setEditText(text);
     else if (auto* pb = qobject_cast<QPushButton*>(w))
       pb->setText(text);
-    if (b.fitText) fitFont(w, text, b.designFont);
+    if (b.fitText) fitFont(b, text);
   }
   if (b.first || now.background != was.background) setBackground(w, now.background);
   if (b.first || now.border != was.border) {
@@ -247,27 +247,41 @@ void MainView::apply(Binding& b) {
   b.first = false;
 }
 
-void MainView::fitFont(QWidget* w, const QString& text, const QFont& design) {
+void MainView::fitFont(Binding& b, const QString& text) {
   // A number display never cuts digits off: when the text is wider than the
-  // box at the designed size, the font shrinks until it fits.
-  QFont f = design;
-  const int room = w->contentsRect().width() - 4;
-  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
-    f.setPointSizeF(f.pointSizeF() * 0.95);
-  if (f != w->font()) w->setFont(f);
+  // box at the designed size, the font shrinks until it fits. The digits of
+  // the font have one width, so the fitted size depends only on the text's
+  // shape (its digits taken as 0), and a frequency changing ten times a
+  // second measures its text once.
+  QString shape = text;
+  for (QChar& ch : shape)
+    if (ch.isDigit()) ch = QLatin1Char('0');
+  auto it = b.fitted.find(shape);
+  if (it == b.fitted.end()) {
+    QFont f = b.designFont;
+    const int room = b.widget->contentsRect().width() - 4;
+    while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
+      f.setPointSizeF(f.pointSizeF() * 0.95);
+    it = b.fitted.emplace(shape, f).first;
+  }
+  if (it->second != b.widget->font()) b.widget->setFont(it->second);
 }
 
-void MainView::render() {
-  if (!core_) return;
+bool MainView::render() {
+  if (!core_) return false;
   rendering_ = true;
+  bool changed = false;
   for (Binding& b : bindings_) {
+    if (!b.first && *b.control == b.shown) continue;
     const QSignalBlocker block(b.widget);
     apply(b);
+    changed = true;
   }
   const MainControls& c = core_->controls();
   if (c.title != shownTitle_) {
     setWindowTitle(qs(c.title));
     shownTitle_ = c.title;
+    changed = true;
   }
   if (!(c.VSK == shownScroll_)) {
     auto* sb = static_cast<QScrollBar*>(widget("VSK"));
@@ -275,10 +289,15 @@ void MainView::render() {
     sb->setRange(c.VSK.min, c.VSK.max);
     sb->setValue(c.VSK.value);
     shownScroll_ = c.VSK;
+    changed = true;
   }
-  for (auto& [item, action] : menuBindings_)
-    if (action->isEnabled() != item->enabled) action->setEnabled(item->enabled);
+  for (auto& [item, action] : menuBindings_) {
+    if (action->isEnabled() == item->enabled) continue;
+    action->setEnabled(item->enabled);
+    changed = true;
+  }
   rendering_ = false;
+  return changed;
 }
 
 QWidget* MainView::widget(std::string_view name, int row) const {

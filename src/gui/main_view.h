@@ -40,8 +40,9 @@ class MainView : public QMainWindow {
 
   /// Connects the view to the core; the core must outlive the view.
   void attach(MainWindow* core);
-  /// Draws every control whose state differs from what is on screen.
-  void render();
+  /// Draws every control whose state differs from what is on screen; true
+  /// when anything changed.
+  bool render();
 
   /// The widgets by control name (and row 1..8 for the table's arrays).
   QWidget* widget(std::string_view name, int row = 0) const;
@@ -61,8 +62,9 @@ class MainView : public QMainWindow {
     bool first = true;
     bool fitText = false;  ///< shrink the font so that the whole text shows
     QFont designFont;
+    std::map<QString, QFont> fitted;  ///< fitted font by text shape
   };
-  static void fitFont(QWidget* w, const QString& text, const QFont& design);
+  static void fitFont(Binding& b, const QString& text);
   /// The port selector's own default behaviours that must not pick a port;
   /// true when the event is taken.
   bool filterPortSelector(QComboBox* cb, QEvent* event);
