@@ -40,6 +40,8 @@ class MainWindow : public MainWindowCalls {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
+  /// The run button Command1 was clicked: starts or stops the run.
+  void runButtonClicked();
 
   // The calls of the material library window.
   void insertLayer() override;
