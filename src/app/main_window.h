@@ -42,6 +42,8 @@ class MainWindow : public MainWindowCalls {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
+  /// The run button Command1 was clicked: starts or stops the run.
+  void runButtonClicked();
 
   // The layer table and the layer menu.
   /// A press of `button` on the row-number label of row 1..8 (the second

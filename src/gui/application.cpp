@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/main_layout.h"
 #include "base/number_text.h"
 #include "gui/qt_canvas.h"
 #include "sim/pty_monitor.h"
@@ -32,9 +33,10 @@ Application::~Application() {
   // The core goes before the services it uses, the monitor last.
   core_.reset();
   link_.reset();
-  popups_.reset();
   pacer_.reset();
+  popups_.reset();
   view_.reset();
+  for (auto& c : canvases_) c.reset();
   simulator_.reset();
 }
 
@@ -52,38 +54,46 @@ Status Application::start() {
 #else
   constexpr bool kWindows = false;
 #endif
-  view_ = std::make_unique<MainView>(screenLogicalDpi());
   const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screenLogicalDpi();
   auto drawNow = [this] {
     if (view_) view_->render();
   };
   pacer_ =
       std::make_unique<RenderPacer>([this] { return view_ && view_->render(); },
                                     RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
-  // Timers and frames ask for a drawing; the pacer draws at most once per
-  // screen refresh, however fast the line delivers.
+  // Timers and frames ask for a drawing; the pacer draws at the pace a
+  // person can read, however fast the line delivers.
   auto render = [this] {
     if (pacer_) pacer_->request();
   };
-  link_ = std::make_unique<QtSerialLink>(PortMap(systemSerialPorts(), ports, kWindows), render);
+  // The machine's ports are listed only when a number without --port needs them.
+  link_ = std::make_unique<QtSerialLink>(
+      PortMap(PortMap::Lister(systemSerialPorts), ports, kWindows), render);
   timers_ = std::make_unique<QtTimerFactory>(render);
-  dialogs_ = std::make_unique<QtDialogs>(view_.get(), drawNow);
+  dialogs_ = std::make_unique<QtDialogs>(nullptr, drawNow);
   files_ = std::make_unique<QtFileLocations>(dataDir_);
-  popups_ = std::make_unique<QtPopupMenus>(view_.get(), drawNow);
-  MainServices services{*link_,
-                        *timers_,
-                        clock_,
-                        *dialogs_,
-                        *files_,
-                        view_->plot(0)->canvas(),
-                        view_->plot(1)->canvas()};
+  // The plots' images exist before the window, at the size the window will
+  // give them, so that start-up can draw the empty plots first.
+  const TwipScale scale(dpi);
+  const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+  for (int i = 0; i < 2; ++i) {
+    const LayoutElement* e = findElement(i == 0 ? "pic1" : "pic2");
+    canvases_[i] = std::make_unique<QtCanvas>(
+        e->height, scale.rect(e->left, e->top, e->width, e->height).size(), dpr);
+  }
+  popups_ = std::make_unique<QtPopupMenus>(drawNow);
+  MainServices services{*link_, *timers_, clock_, *dialogs_, *files_, *canvases_[0], *canvases_[1]};
   services.popup = popups_.get();
   core_ = std::make_unique<MainWindow>(state_, services);
-  view_->attach(core_.get());
-  // The window appears once start-up has built it: a port message of
-  // start-up stands alone, not over a half-built window.
+  // Start-up first: the first poll is due one interval after it, and the
+  // window is built meanwhile. A port message of start-up stands alone, not
+  // over a half-built window.
   core_->startUp();
-  view_->render();
+  view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
+  dialogs_->setParent(view_.get());
+  popups_->setView(view_.get());
+  view_->attach(core_.get());
   view_->show();
   return {};
 }

@@ -9,6 +9,7 @@
 namespace vzr::gui {
 
 std::optional<LayerMenuItem> QtPopupMenus::layerMenu() {
+  if (view_ == nullptr) return std::nullopt;
   if (beforeShow_) beforeShow_();
   const std::pair<const char*, LayerMenuItem> items[] = {{"inslayer", LayerMenuItem::inslayer},
                                                          {"dellayer", LayerMenuItem::dellayer},

@@ -16,12 +16,13 @@ class MainView;
 class QtPopupMenus : public PopupMenus {
  public:
   /// beforeShow draws the window first, so the highlighted row shows under the menu.
-  QtPopupMenus(MainView* view, AfterEvent beforeShow)
-      : view_(view), beforeShow_(std::move(beforeShow)) {}
+  explicit QtPopupMenus(AfterEvent beforeShow) : beforeShow_(std::move(beforeShow)) {}
+  /// The window the menu pops up over; until there is one, no menu pops up.
+  void setView(MainView* view) { view_ = view; }
   std::optional<LayerMenuItem> layerMenu() override;
 
  private:
-  MainView* view_;
+  MainView* view_ = nullptr;
   AfterEvent beforeShow_;
 };
 

@@ -106,6 +106,29 @@ class LayerEditingGuiTest : public QObject {
     QCOMPARE(label(2)->palette().color(QPalette::Window), QColor(192, 192, 192));
   }
 
+  void rowsDoNotTakePressesDuringARun() {
+    program(3);
+    QTest::mouseClick(label(2), Qt::LeftButton);
+    auto* run = app_->view().widget("Command1");
+    QTest::mouseClick(run, Qt::LeftButton);
+    QCOMPARE(int(state().MEASHUREMENT), int(vzr::kTrue));
+    int menus = 0;
+    whenMenuOpens([&](QMenu* menu) {
+      ++menus;
+      menu->close();
+    });
+    QTest::mouseClick(label(3), Qt::RightButton);
+    QTest::mouseClick(label(1), Qt::LeftButton);
+    QTest::qWait(20);
+    stopWatchingMenus();
+    QCOMPARE(menus, 0);
+    QCOMPARE(state().program.CUR_LAYER, 2);
+    QTest::mouseClick(run, Qt::LeftButton);
+    QCOMPARE(int(state().MEASHUREMENT), int(vzr::kFalse));
+    QTest::mouseClick(label(1), Qt::LeftButton);
+    QCOMPARE(state().program.CUR_LAYER, 1);
+  }
+
   void theSecondPressOfADoubleClickCountsToo() {
     program(3);
     int menus = 0;
