@@ -73,6 +73,12 @@ class IdleFiles : public FileLocations {
   std::string dataDir() const override { return "."; }
 };
 
+class IdleFileDialogs : public FileDialogs {
+ public:
+  std::optional<std::string> openFile(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> saveFile(std::string_view, std::string_view) override { return {}; }
+};
+
 class IdleCanvas : public Canvas {
  public:
   void clear() override {}
@@ -85,7 +91,7 @@ class IdleCanvas : public Canvas {
 /// A main window's state and controls over idle services and the given canvases.
 struct Platform {
   Platform(Canvas& thick, Canvas& rate)
-      : ctx{state, controls, {link, timers, clock, dialogs, files, thick, rate}, {}} {}
+      : ctx{state, controls, {link, timers, clock, dialogs, files, thick, rate, fileDialogs}, {}} {}
   ProgramState state;
   MainControls controls = initialMainControls();
   IdleSerialLink link;
@@ -93,6 +99,7 @@ struct Platform {
   IdleClock clock;
   IdleDialogs dialogs;
   IdleFiles files;
+  IdleFileDialogs fileDialogs;
   MainContext ctx;
 };
 

@@ -16,8 +16,9 @@ struct Running {
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
   bench::IdleCanvas pic1, pic2;
+  bench::IdleFileDialogs fileDialogs;
   ProgramState state;
-  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2}};
+  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2, fileDialogs}};
 
   Running() {
     INIT_LAYERS(state);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "files/design_import.h"
 #include "plots/rate_scale.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
@@ -30,6 +31,10 @@ class MainWindow : public MainWindowCalls {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
+  /// Menu items of "Файл": Load, Save and INPORT.
+  void loadProgram();
+  void saveProgram();
+  void importDesign();
 
   // The calls of the material library window.
   void insertLayer() override;
@@ -42,6 +47,7 @@ class MainWindow : public MainWindowCalls {
  private:
   MainControls controls_;
   MainContext ctx_;
+  DesignImportState design_;
 };
 
 }  // namespace vzr

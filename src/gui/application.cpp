@@ -55,9 +55,10 @@ Status Application::start() {
   timers_ = std::make_unique<QtTimerFactory>(render);
   dialogs_ = std::make_unique<QtDialogs>(view_.get(), render);
   files_ = std::make_unique<QtFileLocations>(dataDir_);
+  fileDialogs_ = std::make_unique<QtFileDialogs>(view_.get(), render);
   core_ = std::make_unique<MainWindow>(
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
-                           view_->plot(1)->canvas()});
+                           view_->plot(1)->canvas(), *fileDialogs_});
   view_->attach(core_.get());
   view_->show();
   core_->startUp();
