@@ -223,8 +223,9 @@ Status overwriteInPlace(Descriptor& fd, off_t oldSize, std::string_view bytes,
 
 #else
 
+// errno values, from the standard library's file streams.
 std::string reason(int err) {
-  return std::system_category().message(err);
+  return std::generic_category().message(err);
 }
 
 fs::path pathFromUtf8(const std::string& s) {
@@ -361,7 +362,7 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return writeFailure(path, reason(DWORD{ERROR_DIRECTORY_NOT_SUPPORTED}));
+    return writeFailure(path, reason(DWORD{ERROR_DIRECTORY}));
   // Opening the file for writing (without changing it) is the test that the
   // user may write it, read-only attribute and access rights included.
   Handle existing(exists ? CreateFileW(target.c_str(), GENERIC_WRITE,

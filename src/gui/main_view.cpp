@@ -164,18 +164,18 @@ void MainView::buildMenus() {
     }
   }
   connect(actions_["EXIT"], &QAction::triggered, this, &QWidget::close);
-  const std::pair<const char*, void (MainWindow::*)()> fileItems[] = {
-      {"Load", &MainWindow::loadProgram},
-      {"Save", &MainWindow::saveProgram},
-      {"INPORT", &MainWindow::importDesign},
-  };
-  for (const auto& [name, call] : fileItems) {
-    connect(actions_[name], &QAction::triggered, this, [this, call = call] {
-      if (rendering_ || !core_) return;
-      (core_->*call)();
-      render();
-    });
-  }
+  connect(actions_["Load"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::loadProgram); });
+  connect(actions_["Save"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::saveProgram); });
+  connect(actions_["INPORT"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::importDesign); });
+}
+
+void MainView::fileCommand(void (MainWindow::*command)()) {
+  if (rendering_ || !core_) return;
+  (core_->*command)();
+  render();
 }
 
 void MainView::attach(MainWindow* core) {

@@ -65,6 +65,8 @@ class MainView : public QMainWindow {
   static void fitFont(QWidget* w, const QString& text, const QFont& design);
   void build();
   void buildMenus();
+  /// A command of the file menu: the core's entry point, then a render.
+  void fileCommand(void (MainWindow::*command)());
   QWidget* createElement(const LayoutElement& e);
   void bindControls();
   void apply(Binding& b);
