@@ -41,6 +41,9 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual void message(std::string_view text, std::string_view title) = 0;
+  /// A message box of the program is open now (a handler running under it
+  /// must not stack another one on top).
+  virtual bool showing() const = 0;
 };
 
 /// The platform's modal open and save file dialogs. A filter lists
