@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "files/design_import.h"
 #include "plots/rate_scale.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
@@ -42,6 +43,10 @@ class MainWindow : public MainWindowCalls {
   void scrollChanged(int value);
   /// The run button Command1 was clicked: starts or stops the run.
   void runButtonClicked();
+  /// Menu items of "Файл": Load, Save and INPORT.
+  void loadProgram();
+  void saveProgram();
+  void importDesign();
 
   // The calls of the material library window.
   void insertLayer() override;
@@ -54,6 +59,7 @@ class MainWindow : public MainWindowCalls {
  private:
   MainControls controls_;
   MainContext ctx_;
+  DesignImportState design_;
   bool exited_ = false;
 };
 
