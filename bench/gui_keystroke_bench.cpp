@@ -35,9 +35,11 @@ void BM_ThresholdKeystrokeFullLog(benchmark::State& st) {
   bench::IdleClock clock;
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
+  bench::IdleFileDialogs fileDialogs;
   ProgramState state;
-  MainWindow window{
-      state, {link, timers, clock, dialogs, files, view.plot(0)->canvas(), view.plot(1)->canvas()}};
+  MainWindow window{state,
+                    {link, timers, clock, dialogs, files, view.plot(0)->canvas(),
+                     view.plot(1)->canvas(), fileDialogs}};
   INIT_LAYERS(state);
   state.program.NLAYER = state.program.LAYER_COUNT = 195;
   state.program.CUR_LAYER = 3;

@@ -6,6 +6,7 @@
 #include "editor/layer_selection.h"
 #include "editor/new_project.h"
 #include "editor/table_view.h"
+#include "files/layer_program_file.h"
 #include "link/polling.h"
 #include "link/port_opening.h"
 #include "link/receive_path.h"
@@ -99,6 +100,18 @@ void MainWindow::kcalFocusReceived() {
 
 void MainWindow::kcalLeft() {
   vzr::kcalLeft(ctx_);
+}
+
+void MainWindow::loadProgram() {
+  vzr::loadProgram(ctx_);
+}
+
+void MainWindow::saveProgram() {
+  vzr::saveProgram(ctx_);
+}
+
+void MainWindow::importDesign() {
+  vzr::importDesign(ctx_, design_);
 }
 
 void MainWindow::insertLayer() {

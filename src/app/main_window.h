@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "editor/field_input.h"
+#include "files/design_import.h"
 #include "plots/rate_scale.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
@@ -44,6 +45,10 @@ class MainWindow : public MainWindowCalls {
   void scrollChanged(int value);
   /// The run button Command1 was clicked: starts or stops the run.
   void runButtonClicked();
+  /// Menu items of "Файл": Load, Save and INPORT.
+  void loadProgram();
+  void saveProgram();
+  void importDesign();
 
   // The layer table and the layer menu.
   /// A press of `button` on the row-number label of row 1..8 (the second
@@ -74,6 +79,7 @@ class MainWindow : public MainWindowCalls {
  private:
   MainControls controls_;
   MainContext ctx_;
+  DesignImportState design_;
   bool exited_ = false;
 };
 

@@ -82,8 +82,10 @@ Status Application::start() {
     canvases_[i] = std::make_unique<QtCanvas>(
         e->height, scale.rect(e->left, e->top, e->width, e->height).size(), dpr);
   }
+  fileDialogs_ = std::make_unique<QtFileDialogs>(nullptr, drawNow);
   popups_ = std::make_unique<QtPopupMenus>(drawNow);
-  MainServices services{*link_, *timers_, clock_, *dialogs_, *files_, *canvases_[0], *canvases_[1]};
+  MainServices services{*link_,  *timers_,      clock_,        *dialogs_,
+                        *files_, *canvases_[0], *canvases_[1], *fileDialogs_};
   services.popup = popups_.get();
   core_ = std::make_unique<MainWindow>(state_, services);
   // Start-up first: the first poll is due one interval after it, and the
@@ -92,6 +94,7 @@ Status Application::start() {
   core_->startUp();
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
+  fileDialogs_->setParent(view_.get());
   popups_->setView(view_.get());
   view_->attach(core_.get());
   view_->show();

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/main_window.h"
 #include "gui/main_view.h"
+#include "gui/qt_file_dialogs.h"
 #include "gui/qt_popup_menu.h"
 #include "gui/qt_serial_link.h"
 #include "gui/qt_services.h"
@@ -56,6 +57,7 @@ class Application {
   QtClock clock_;
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtFileLocations> files_;
+  std::unique_ptr<QtFileDialogs> fileDialogs_;
   std::unique_ptr<QtPopupMenus> popups_;
   std::unique_ptr<MainWindow> core_;
 };

@@ -235,7 +235,18 @@ void MainView::buildMenus() {
     }
   }
   connect(actions_["EXIT"], &QAction::triggered, this, &QWidget::close);
+  connect(actions_["Load"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::loadProgram); });
+  connect(actions_["Save"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::saveProgram); });
+  connect(actions_["INPORT"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::importDesign); });
   connectEditorMenus();
+}
+
+void MainView::fileCommand(void (MainWindow::*command)()) {
+  if (rendering_ || !core_) return;
+  operatorAction([this, command] { (core_->*command)(); });
 }
 
 void MainView::connectEditorMenus() {

@@ -29,6 +29,7 @@ struct MainServices {
   FileLocations& files;
   Canvas& pic1;  ///< thickness plot
   Canvas& pic2;  ///< rate plot
+  FileDialogs& fileDialogs;
   /// The pop-up "Слой" menu of the row labels; without one a right click
   /// opens no menu.
   PopupMenus* popup = nullptr;

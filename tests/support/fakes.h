@@ -116,6 +116,25 @@ class FakeDialogs : public Dialogs {
   int open_ = 0;
 };
 
+/// File dialogs that answer from a script, in order; an empty script cancels.
+/// onShow runs while the dialog would be open.
+class FakeFileDialogs : public FileDialogs {
+ public:
+  struct Call {
+    bool save;
+    std::string title;
+    std::string filter;
+  };
+  std::optional<std::string> openFile(std::string_view title, std::string_view filter) override;
+  std::optional<std::string> saveFile(std::string_view title, std::string_view filter) override;
+  std::deque<std::optional<std::string>> answers;
+  std::vector<Call> calls;
+  std::function<void()> onShow;
+
+ private:
+  std::optional<std::string> answer(bool save, std::string_view title, std::string_view filter);
+};
+
 /// A pop-up menu that answers from a script: each pop-up takes the next
 /// answer (nothing chosen once the script is used up). whileOpen runs while
 /// the menu would be open, so a test can look at the window then.
@@ -186,8 +205,11 @@ struct FakePlatform {
   FakeFileLocations files;
   RecordingCanvas pic1;
   RecordingCanvas pic2;
+  FakeFileDialogs fileDialogs;
   FakePopupMenus popup;
-  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2, &popup}; }
+  MainServices services() {
+    return {link, time, time, dialogs, files, pic1, pic2, fileDialogs, &popup};
+  }
 };
 
 }  // namespace vzr::test
