@@ -246,7 +246,10 @@ void MainView::buildMenus() {
 
 void MainView::fileCommand(void (MainWindow::*command)()) {
   if (rendering_ || !core_) return;
-  operatorAction([this, command] { (core_->*command)(); });
+  // The closure holds the core, not this: GCC 12's vptr check misreads a
+  // closure that holds both this and a member-function pointer.
+  MainWindow* core = core_;
+  operatorAction([core, command] { (core->*command)(); });
 }
 
 void MainView::connectEditorMenus() {
