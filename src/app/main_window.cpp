@@ -52,12 +52,20 @@ void MainWindow::scrollChanged(int value) {
   vzr::scrollChanged(ctx_, value);
 }
 
+void MainWindow::inslayerChosen() {
+  if (ctx_.library) ctx_.library->show();
+}
+
 void MainWindow::insertLayer() {
   insert_layer(ctx_);
 }
 
 void MainWindow::showTab() {
   SHOWTAB(ctx_);
+}
+
+void MainWindow::setText18(std::string text) {
+  controls_.Text18.text = std::move(text);
 }
 
 }  // namespace vzr

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "plots/rate_scale.h"
@@ -30,10 +31,13 @@ class MainWindow : public MainWindowCalls {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
+  /// "Вставить": shows the material library window (creating it on first use).
+  void inslayerChosen();
 
   // The calls of the material library window.
   void insertLayer() override;
   void showTab() override;
+  void setText18(std::string text) override;
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }

@@ -26,7 +26,9 @@ Application::Application(const CommandLine& options, std::string programDir)
       dataDir_(options.dataDir.empty() ? std::move(programDir) : options.dataDir) {}
 
 Application::~Application() {
-  // The core goes before the services it uses, the monitor last.
+  // The library goes before the main window it calls, the core before the
+  // services it uses, the monitor last.
+  library_.reset();
   core_.reset();
   link_.reset();
   view_.reset();
@@ -50,6 +52,7 @@ Status Application::start() {
   view_ = std::make_unique<MainView>(screenLogicalDpi());
   auto render = [this] {
     if (view_) view_->render();
+    if (library_) library_->render();
   };
   link_ = std::make_unique<QtSerialLink>(PortMap(systemSerialPorts(), ports, kWindows), render);
   timers_ = std::make_unique<QtTimerFactory>(render);
@@ -58,6 +61,9 @@ Status Application::start() {
   core_ = std::make_unique<MainWindow>(
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
                            view_->plot(1)->canvas()});
+  library_ = std::make_unique<LibraryHost>(state_, *core_, *dialogs_, *files_, screenLogicalDpi(),
+                                           view_.get(), render);
+  core_->context().library = library_.get();
   view_->attach(core_.get());
   view_->show();
   core_->startUp();

@@ -1,5 +1,6 @@
 #include "gui/qt_services.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace vzr::gui {
@@ -9,6 +10,11 @@ void QtDialogs::message(std::string_view text, std::string_view title) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), qsizetype(title.size())),
                   QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent_);
   box.exec();
+}
+
+void QtEventPump::processPendingEvents() {
+  if (beforeEvents_) beforeEvents_();
+  QCoreApplication::processEvents();
 }
 
 double QtClock::now() {

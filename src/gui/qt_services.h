@@ -22,6 +22,18 @@ class QtDialogs : public Dialogs {
   AfterEvent beforeShow_;
 };
 
+/// Pending events run from inside a handler: the windows are drawn first, so
+/// that what the handler has changed so far is on screen, then every waiting
+/// event is handled.
+class QtEventPump : public EventPump {
+ public:
+  explicit QtEventPump(AfterEvent beforeEvents) : beforeEvents_(std::move(beforeEvents)) {}
+  void processPendingEvents() override;
+
+ private:
+  AfterEvent beforeEvents_;
+};
+
 /// The wall clock as days since 1899-12-30, whole seconds.
 class QtClock : public Clock {
  public:

@@ -42,6 +42,15 @@ class Dialogs {
   virtual void message(std::string_view text, std::string_view title) = 0;
 };
 
+/// Lets the user-interface events that are waiting run now, from inside a
+/// handler that reads a file field by field. Handlers of those events may call
+/// back into the window whose handler is running.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void processPendingEvents() = 0;
+};
+
 /// Where the program's data files live (the program's folder, or --data-dir).
 class FileLocations {
  public:

@@ -107,6 +107,15 @@ void FakeDialogs::message(std::string_view text, std::string_view title) {
   if (onMessage) onMessage();
 }
 
+void FakeEventPump::processPendingEvents() {
+  ++calls;
+  const auto it = at.find(calls);
+  if (it == at.end()) return;
+  const std::function<void()> action = std::move(it->second);
+  at.erase(it);
+  action();
+}
+
 namespace {
 std::string hex(Rgb c) {
   char buf[8];

@@ -100,6 +100,15 @@ class FakeDialogs : public Dialogs {
   std::function<void()> onMessage;
 };
 
+/// Pending events as a script: call n (counted from 1) of processPendingEvents
+/// runs the action given for n, once.
+class FakeEventPump : public EventPump {
+ public:
+  void processPendingEvents() override;
+  int calls = 0;
+  std::map<int, std::function<void()>> at;
+};
+
 class FakeFileLocations : public FileLocations {
  public:
   explicit FakeFileLocations(std::string dir) : dir_(std::move(dir)) {}

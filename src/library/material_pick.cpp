@@ -1,0 +1,39 @@
+#include "library/material_pick.h"
+
+#include "library/library_load.h"
+#include "window/library_context.h"
+
+namespace vzr {
+
+void namePressed(LibraryContext& ctx, int k, MouseButton button) {
+  if (button != MouseButton::Left || k < 1 || k > kLibraryRows) return;
+  LibraryState& lib = ctx.lib;
+  const auto row = static_cast<std::size_t>(k);
+  Control& cell = ctx.c.Labn[row];
+  if (!cell.visible) return;
+  // The row being read may still show the density of the material that
+  // stood there before the reload.
+  if (lib.loading && k >= lib.LIB_COUNT) return;
+
+  cell.background = colours::kWhite;
+  lib.LIB_NAME[row] = cell.text;
+  ProgramState& s = ctx.s;
+  ctx.main.setText18(s.current().MATERIAL);
+  ctx.main.insertLayer();
+  LayerRecord& layer = s.current();
+  layer.MATERIAL = lib.LIB_NAME[row];
+  layer.DENSITY = s.LIB_DENSITY[row];
+  layer.ZFACTOR = s.LIB_ZFACTOR[row];
+  ctx.main.showTab();
+  ctx.c.visible = false;
+}
+
+void valuePressed(LibraryContext& ctx, int k, MouseButton button) {
+  if (button != MouseButton::Left || k < 1 || k > ctx.lib.LIB_COUNT || k > kLibraryRows) return;
+  const auto row = static_cast<std::size_t>(k);
+  if (!ctx.c.Labn[row].visible) return;
+  ctx.lib.LIB_SEL = static_cast<std::int16_t>(k);
+  refreshEditing(ctx);
+}
+
+}  // namespace vzr
