@@ -6,7 +6,9 @@
 namespace vzr {
 
 void namePressed(LibraryContext& ctx, int k, MouseButton button) {
-  if (button != MouseButton::Left || k < 1 || k > kLibraryRows) return;
+  // A press that arrives after the window hid (the second press of a double
+  // click) would insert a second layer.
+  if (button != MouseButton::Left || k < 1 || k > kLibraryRows || !ctx.c.visible) return;
   LibraryState& lib = ctx.lib;
   const auto row = static_cast<std::size_t>(k);
   Control& cell = ctx.c.Labn[row];
@@ -29,7 +31,9 @@ void namePressed(LibraryContext& ctx, int k, MouseButton button) {
 }
 
 void valuePressed(LibraryContext& ctx, int k, MouseButton button) {
-  if (button != MouseButton::Left || k < 1 || k > ctx.lib.LIB_COUNT || k > kLibraryRows) return;
+  if (button != MouseButton::Left || k < 1 || k > ctx.lib.LIB_COUNT || k > kLibraryRows ||
+      !ctx.c.visible)
+    return;
   const auto row = static_cast<std::size_t>(k);
   if (!ctx.c.Labn[row].visible) return;
   ctx.lib.LIB_SEL = static_cast<std::int16_t>(k);

@@ -14,12 +14,13 @@ struct LibraryContext;
 /// current layer gets the name, LIB_DENSITY(k) and LIB_ZFACTOR(k), the layer
 /// table is refreshed and the library window hides. While the library loads,
 /// only rows whose values have all been read are picked. Any other button,
-/// row or an empty row does nothing.
+/// row, an empty row or a hidden window does nothing.
 void namePressed(LibraryContext& ctx, int k, MouseButton button);
 
 /// A mouse press on the density or Z cell of row k (1..24): the left button
-/// on a filled row selects that material for the editing commands (LIB_SEL,
-/// the row's cells framed). Anything else does nothing.
+/// on a filled row of the shown window selects that material for the
+/// editing commands (LIB_SEL, the row's cells framed). Anything else does
+/// nothing.
 void valuePressed(LibraryContext& ctx, int k, MouseButton button);
 
 }  // namespace vzr

@@ -167,14 +167,14 @@ TEST(LibraryLoad, EventsRunAfterEveryFieldAndCannotStartASecondLoad) {
   int loadsRefused = 0;
   int countSeen = -1;
   // After field 36 (material 2's name and density have been read) the
-  // operator's events arrive: another load, a selection and a move, a show.
+  // operator's events arrive: another load, a show, a selection and a move.
   r.pump.at[36] = [&] {
     countSeen = r.lib.library().LIB_COUNT;
     if (!Form_Load(r.lib.context())) ++loadsRefused;
-    r.lib.valuePressed(1, MouseButton::Left);
-    r.lib.movedownChosen();
     r.lib.show();
     EXPECT_TRUE(r.c.visible);
+    r.lib.valuePressed(1, MouseButton::Left);
+    r.lib.movedownChosen();
   };
   const std::string before = r.libraryBytes();
   r.lib.show();
