@@ -11,8 +11,7 @@ LibraryHost::LibraryHost(ProgramState& state, MainWindowCalls& main, Dialogs& di
       files_(files),
       dpi_(logicalDpi),
       owner_(owner),
-      afterEvent_(afterEvent),
-      pump_(std::move(afterEvent)) {}
+      afterEvent_(std::move(afterEvent)) {}
 
 LibraryHost::~LibraryHost() {
   // The views go before the core they draw.

@@ -13,8 +13,12 @@ void QtDialogs::message(std::string_view text, std::string_view title) {
 }
 
 void QtEventPump::processPendingEvents() {
-  if (beforeEvents_) beforeEvents_();
+  // A pass over the event loop costs more than reading a field does (and
+  // repaints what changed); once per slice keeps the windows just as
+  // responsive to the operator. What the handler changes is drawn when it ends.
+  if (sinceLastPass_.isValid() && sinceLastPass_.nsecsElapsed() < kSliceNs) return;
   QCoreApplication::processEvents();
+  sinceLastPass_.start();
 }
 
 double QtClock::now() {

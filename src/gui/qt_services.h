@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <string>
 
@@ -22,16 +23,16 @@ class QtDialogs : public Dialogs {
   AfterEvent beforeShow_;
 };
 
-/// Pending events run from inside a handler: the windows are drawn first, so
-/// that what the handler has changed so far is on screen, then every waiting
-/// event is handled.
+/// Pending events run from inside a handler: every waiting event is handled
+/// (each one drawn by its own handler). The first call does so, and every
+/// later call once a millisecond has passed since the last time.
 class QtEventPump : public EventPump {
  public:
-  explicit QtEventPump(AfterEvent beforeEvents) : beforeEvents_(std::move(beforeEvents)) {}
   void processPendingEvents() override;
 
  private:
-  AfterEvent beforeEvents_;
+  static constexpr qint64 kSliceNs = 1'000'000;
+  QElapsedTimer sinceLastPass_;
 };
 
 /// The wall clock as days since 1899-12-30, whole seconds.

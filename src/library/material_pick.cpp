@@ -12,10 +12,9 @@ void namePressed(LibraryContext& ctx, int k, MouseButton button) {
   LibraryState& lib = ctx.lib;
   const auto row = static_cast<std::size_t>(k);
   Control& cell = ctx.c.Labn[row];
-  if (!cell.visible) return;
-  // The row being read may still show the density of the material that
-  // stood there before the reload.
-  if (lib.loading && k >= lib.LIB_COUNT) return;
+  // While the rows are refilled a row may already hold another material than
+  // the one the operator saw there, or only part of its values.
+  if (!cell.visible || lib.loading) return;
 
   cell.background = colours::kWhite;
   lib.LIB_NAME[row] = cell.text;
@@ -32,7 +31,7 @@ void namePressed(LibraryContext& ctx, int k, MouseButton button) {
 
 void valuePressed(LibraryContext& ctx, int k, MouseButton button) {
   if (button != MouseButton::Left || k < 1 || k > ctx.lib.LIB_COUNT || k > kLibraryRows ||
-      !ctx.c.visible)
+      !ctx.c.visible || ctx.lib.busy)
     return;
   const auto row = static_cast<std::size_t>(k);
   if (!ctx.c.Labn[row].visible) return;

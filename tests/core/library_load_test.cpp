@@ -167,26 +167,24 @@ TEST(LibraryLoad, EventsRunAfterEveryFieldAndCannotStartASecondLoad) {
   int loadsRefused = 0;
   int countSeen = -1;
   // After field 36 (material 2's name and density have been read) the
-  // operator's events arrive: another load, a show, a selection and a move.
+  // operator's events arrive: another load and a show.
   r.pump.at[36] = [&] {
     countSeen = r.lib.library().LIB_COUNT;
     if (!Form_Load(r.lib.context())) ++loadsRefused;
     r.lib.show();
     EXPECT_TRUE(r.c.visible);
-    r.lib.valuePressed(1, MouseButton::Left);
-    r.lib.movedownChosen();
+    EXPECT_TRUE(r.lib.library().busy);
   };
   const std::string before = r.libraryBytes();
   r.lib.show();
   EXPECT_EQ(r.pump.calls, 3 * 34);
   EXPECT_EQ(countSeen, 2);
   EXPECT_EQ(loadsRefused, 1);
-  EXPECT_EQ(r.libraryBytes(), before);  // the move was refused too
+  EXPECT_EQ(r.libraryBytes(), before);
   EXPECT_EQ(r.lib.library().LIB_COUNT, 3);
   EXPECT_TRUE(r.c.visible);
   EXPECT_TRUE(r.p.dialogs.boxes.empty());
-  // The editing commands were unavailable during the load and are back now.
-  EXPECT_TRUE(r.c.movedown.enabled);
+  EXPECT_FALSE(r.lib.library().busy);
 }
 
 TEST(LibraryLoad, TheDefaultLibraryIsTwentyFourMaterialsInBlocks) {

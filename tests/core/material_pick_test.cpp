@@ -134,22 +134,25 @@ TEST_F(Pick, AFullProgramGivesTheCurrentLayerTheMaterial) {
   EXPECT_FALSE(r.c.visible);
 }
 
-TEST_F(Pick, DuringAReloadOnlyRowsReadToTheEndArePicked) {
+TEST_F(Pick, NothingIsPickedWhileTheRowsAreRefilled) {
   program(2, 1);
+  // The file now holds the materials in another order: during the reload a
+  // row may show another material than the operator saw, or half of one.
+  r.library(test::materialBlock(3) + test::materialBlock(1) + test::materialBlock(2));
   const int firstLoad = r.pump.calls;
-  // Field 36 of the reload: material 2's name and density are read, its other
-  // fields are not; material 1 is complete.
-  r.pump.at[firstLoad + 36] = [&] {
-    r.lib.namePressed(2, MouseButton::Left);
-    EXPECT_EQ(r.p.state.program.LAYER_COUNT, 2);
-    EXPECT_TRUE(r.c.visible);
-    r.lib.namePressed(1, MouseButton::Left);
-  };
+  for (int field : {1, 2, 36, 102}) {
+    r.pump.at[firstLoad + field] = [&] {
+      r.lib.namePressed(1, MouseButton::Left);
+      r.lib.valuePressed(1, MouseButton::Left);
+    };
+  }
   EXPECT_TRUE(Form_Load(r.lib.context()));
-  EXPECT_EQ(r.p.state.program.LAYER_COUNT, 3);
-  EXPECT_EQ(r.p.state.program.layer(1).MATERIAL, "m1");
-  EXPECT_EQ(r.p.state.program.layer(1).ZFACTOR, 0.1F);
-  EXPECT_FALSE(r.c.visible);
+  EXPECT_EQ(r.pump.calls, firstLoad + 102);
+  EXPECT_EQ(r.p.state.program.LAYER_COUNT, 2);
+  EXPECT_EQ(r.lib.library().LIB_SEL, 0);
+  EXPECT_TRUE(r.c.visible);
+  r.lib.namePressed(1, MouseButton::Left);
+  EXPECT_EQ(r.p.state.program.layer(1).MATERIAL, "m3");
 }
 
 }  // namespace
