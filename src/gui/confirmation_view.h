@@ -28,6 +28,7 @@ class ConfirmationView : public QWidget {
   /// Draws every control whose state differs from what is on screen.
   void render();
 
+  /// The widgets by control name (Label1, nameBox, yes, ...).
   QWidget* widget(std::string_view name) const;
 
  protected:

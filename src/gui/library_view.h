@@ -34,7 +34,9 @@ class LibraryView : public QMainWindow {
 
   /// The widgets by control name (and row 1..24 for the cell arrays).
   QWidget* widget(std::string_view name, int row = 0) const;
+  /// The menu items by control name (delmat, insmat, cormat, moveup, movedown).
   QAction* menuAction(std::string_view name) const;
+  /// The client area below the menu bar.
   QWidget* client() const { return client_; }
 
  protected:

@@ -17,7 +17,9 @@ namespace vzr::gui {
 class TwipScale {
  public:
   explicit TwipScale(double logicalDpi) : dpi_(logicalDpi) {}
+  /// A length, rounded to the nearest pixel.
   int px(int twips) const;
+  /// A rectangle whose edges are rounded, so that neighbours keep their spacing.
   QRect rect(int left, int top, int width, int height) const;
 
  private:
@@ -26,7 +28,9 @@ class TwipScale {
 
 /// A UTF-8 text of the core as a QString.
 QString qs(std::string_view s);
+/// A colour of the core as a QColor.
 QColor qc(Rgb c);
+/// A layout alignment, vertically centred.
 Qt::Alignment qalign(Align a);
 /// The design font (its family mapped by the font substitutes).
 QFont qfont(const FontSpec& f);

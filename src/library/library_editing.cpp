@@ -215,7 +215,10 @@ void confirmationAccepted(LibraryContext& ctx) {
   const PendingEdit edit = lib.pending;
   const bool valid = edit.position >= 1 && edit.position <= lib.LIB_COUNT &&
                      lib.LIB_NAME[static_cast<std::size_t>(edit.position)] == edit.name;
-  if (edit.kind == LibraryEdit::None || !valid) return closeConfirmation(ctx);
+  if (edit.kind == LibraryEdit::None || !valid) {
+    closeConfirmation(ctx);
+    return;
+  }
 
   std::string_view what;
   MaterialEntry entry;
@@ -223,11 +226,17 @@ void confirmationAccepted(LibraryContext& ctx) {
     case LibraryEdit::Insert:
     case LibraryEdit::Correct: {
       auto typed = readEntry(ctx.confirm);
-      if (!typed) return ctx.svc.dialogs.message(typed.failure().message, kLibraryTitle);
+      if (!typed) {
+        // The window stays open for the operator to put the value right.
+        ctx.svc.dialogs.message(typed.failure().message, kLibraryTitle);
+        return;
+      }
       entry = std::move(typed).value();
       what = edit.kind == LibraryEdit::Insert ? "Материал не вставлен" : "Материал не исправлен";
-      if (edit.kind == LibraryEdit::Insert && lib.LIB_COUNT >= kLibraryRows)
-        return closeConfirmation(ctx);
+      if (edit.kind == LibraryEdit::Insert && lib.LIB_COUNT >= kLibraryRows) {
+        closeConfirmation(ctx);
+        return;
+      }
       break;
     }
     case LibraryEdit::Delete:
@@ -236,7 +245,8 @@ void confirmationAccepted(LibraryContext& ctx) {
         ctx.svc.dialogs.message(
             std::string(what) + ": в библиотеке должен остаться хотя бы один материал.",
             kLibraryTitle);
-        return closeConfirmation(ctx);
+        closeConfirmation(ctx);
+        return;
       }
       break;
     case LibraryEdit::None:
@@ -248,7 +258,8 @@ void confirmationAccepted(LibraryContext& ctx) {
   if (!blocks) {
     tell(ctx, what, blocks.failure());
     closeConfirmation(ctx);
-    return setLibraryBusy(ctx, false);
+    setLibraryBusy(ctx, false);
+    return;
   }
   std::vector<MaterialBlock>& v = blocks.value();
   const auto at = v.begin() + (edit.position - 1);

@@ -15,6 +15,8 @@ namespace vzr {
 /// The Qt layer calls these entry points and draws the controls afterwards.
 class MaterialLibraryWindow : public LibraryWindowCalls {
  public:
+  /// The window as created, hidden and not yet loaded; `main` and the
+  /// services must outlive it.
   MaterialLibraryWindow(ProgramState& state, MainWindowCalls& main, LibraryServices services);
   MaterialLibraryWindow(const MaterialLibraryWindow&) = delete;
   MaterialLibraryWindow& operator=(const MaterialLibraryWindow&) = delete;
@@ -32,21 +34,30 @@ class MaterialLibraryWindow : public LibraryWindowCalls {
   /// A click on the collapse/expand icon.
   void iconClicked();
 
-  // The menu "mater".
+  /// "Удалить материал" (see delmatChosen in library_editing.h).
   void delmatChosen();
+  /// "Вставить материал".
   void insmatChosen();
+  /// "Коррекция материала".
   void cormatChosen();
+  /// "вверх на позицию".
   void moveupChosen();
+  /// "вниз на позицию".
   void movedownChosen();
 
-  // The confirmation window.
+  /// The operator typed into a box of the confirmation window.
   void confirmationTyped(ConfirmationBox box, std::string text);
+  /// "Да" in the confirmation window.
   void confirmationAccepted();
+  /// "Нет", or the confirmation window closed.
   void confirmationDeclined();
 
+  /// What the views draw.
   const LibraryControls& controls() const { return controls_; }
   const ConfirmationControls& confirmation() const { return confirm_; }
+  /// The window's own state (LIB_NAME, LIB_COUNT, EXPANDED, LIB_SEL, ...).
   const LibraryState& library() const { return lib_; }
+  /// What the handlers work on.
   LibraryContext& context() { return ctx_; }
 
  private:
