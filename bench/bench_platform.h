@@ -1,7 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "window/main_context.h"
 
@@ -45,6 +48,22 @@ class IdleTimerFactory : public TimerFactory {
   }
 };
 
+/// A link fed with arbitrary bytes: it notifies, as the Qt link does, once
+/// at least four are held; discarding empties what it holds.
+class StreamLink : public IdleSerialLink {
+ public:
+  bool isOpen() const override { return true; }
+  std::vector<std::uint8_t> readAll() override { return std::exchange(held, {}); }
+  void discardInput() override { held.clear(); }
+  void setNotify(std::function<void(int)> handler) override { notify = std::move(handler); }
+  void receive(std::span<const std::uint8_t> bytes) {
+    held.insert(held.end(), bytes.begin(), bytes.end());
+    if (held.size() >= 4 && notify) notify(kSerialDataReceived);
+  }
+  std::vector<std::uint8_t> held;
+  std::function<void(int)> notify;
+};
+
 /// A link that always holds one frame, whose count the benchmark moves on.
 class FrameLink : public IdleSerialLink {
  public:
@@ -66,6 +85,7 @@ class IdleClock : public Clock {
 class IdleDialogs : public Dialogs {
  public:
   void message(std::string_view, std::string_view) override {}
+  bool showing() const override { return false; }
 };
 
 class IdleFiles : public FileLocations {

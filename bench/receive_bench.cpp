@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "bench_platform.h"
+#include "link/polling.h"
 
 namespace {
 
@@ -39,5 +40,36 @@ void BM_ReceiveFrameDuringRun(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_ReceiveFrameDuringRun);
+
+// A device that sends without being asked: one second of the line at 1920
+// bytes/s, in 8-byte pieces of arbitrary bytes, through the receive path and
+// the polls of that second. The time per iteration is the core's share of a
+// core: 5 ms per iteration would be 0.5 %.
+void BM_UnsolicitedSecondOfLine(benchmark::State& st) {
+  bench::StreamLink link;
+  bench::IdleTimerFactory timers;
+  bench::IdleClock clock;
+  bench::IdleDialogs dialogs;
+  bench::IdleFiles files;
+  bench::IdleCanvas pic1, pic2;
+  ProgramState state;
+  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2}};
+  window.startUp();
+  std::vector<std::uint8_t> line(1920);
+  std::uint32_t x = 12345;
+  for (auto& b : line) {
+    x = x * 1103515245U + 12345U;  // arbitrary, repeatable bytes
+    b = static_cast<std::uint8_t>(x >> 16);
+  }
+  constexpr std::size_t kPiece = 8;
+  for (auto _ : st) {
+    for (std::size_t i = 0; i < line.size(); i += kPiece) {
+      if (i % 192 == 0) poll(window.context());  // ten polls a second
+      link.receive(std::span(line).subspan(i, kPiece));
+    }
+    benchmark::DoNotOptimize(state.FREQ);
+  }
+}
+BENCHMARK(BM_UnsolicitedSecondOfLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

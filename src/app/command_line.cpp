@@ -1,17 +1,54 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+#include <array>
+
 #include "link/port_map.h"
 
 namespace vzr {
+namespace {
+
+// The toolkit's own options, taken with one dash or two. Those that take a
+// value take the next argument, or their value after "=".
+constexpr std::array<std::string_view, 18> kToolkitValueOptions{
+    "platform",        "platformpluginpath",
+    "platformtheme",   "plugin",
+    "qwindowgeometry", "qwindowicon",
+    "qwindowtitle",    "session",
+    "display",         "geometry",
+    "style",           "stylesheet",
+    "qmljsdebugger",   "name",
+    "title",           "visual",
+    "dialogs",         "fontengine"};
+constexpr std::array<std::string_view, 5> kToolkitFlags{"reverse", "widgetcount", "nograb",
+                                                        "dograb", "sync"};
+
+bool contains(auto const& list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The name of a toolkit option without its dashes and any "=value", or empty.
+std::string_view toolkitName(std::string_view a) {
+  if (a.size() < 2 || a[0] != '-') return {};
+  a.remove_prefix(a[1] == '-' ? 2 : 1);
+  return a.substr(0, a.find('='));
+}
+
+}  // namespace
 
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
   CommandLine cl;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // The value of an option: after "=", or the next argument unless that is
+    // an option itself (a forgotten value must not swallow the next option).
     const auto value = [&](std::string_view name) -> Result<std::string> {
       const std::string prefix = std::string(name) + "=";
       if (a.rfind(prefix, 0) == 0) return a.substr(prefix.size());
-      if (i + 1 < args.size()) return args[++i];
+      if (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '-')) return args[++i];
+      if (i + 1 < args.size())
+        return Failure{
+            0, std::string(name) + " needs a value, not the option \"" + args[i + 1] + "\""};
       return Failure{0, std::string(name) + " needs a value"};
     };
     const auto is = [&](std::string_view name) {
@@ -26,16 +63,33 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
       if (!v) return v.failure();
       auto entry = parsePortOption(*v);
       if (!entry) return entry.failure();
+      if (cl.ports.count(entry->first) != 0)
+        return Failure{0, "port " + std::to_string(entry->first) + " is given twice"};
       cl.ports[entry->first] = entry->second;
     } else if (is("--data-dir")) {
       auto v = value("--data-dir");
       if (!v) return v.failure();
       if (v->empty()) return Failure{0, "--data-dir needs a folder"};
       cl.dataDir = *v;
+    } else if (const std::string_view name = toolkitName(a); contains(kToolkitValueOptions, name)) {
+      std::string v;
+      if (const auto eq = a.find('='); eq != std::string::npos) {
+        v = a.substr(eq + 1);
+      } else if (i + 1 < args.size()) {
+        v = args[++i];
+      } else {
+        return Failure{0, a + " needs a value"};
+      }
+      if (name == "platform") cl.platform = v;
+    } else if (contains(kToolkitFlags, toolkitName(a)) && a.find('=') == std::string::npos) {
+      // Left to the toolkit.
     } else {
       return Failure{0, "unknown option \"" + a + "\" (see --help)"};
     }
   }
+  if (cl.simulate && cl.ports.count(1) != 0)
+    return Failure{0, "--simulate takes port 1 for the simulated monitor; --port 1=" +
+                          cl.ports.at(1) + " cannot be given with it"};
   return cl;
 }
 
@@ -43,12 +97,50 @@ std::string commandLineHelp() {
   return "Usage: vzr [options]\n"
          "\n"
          "  --port N=DEVICE  port N (1..9) of the selector is DEVICE, e.g. --port 1=/dev/ttyUSB0;\n"
-         "                   repeatable. Without it, port N is the machine's N-th serial port.\n"
-         "  --simulate       port 1 is a simulated monitor inside the program (no hardware "
-         "needed)\n"
+         "                   repeatable, each N once. Without it, port N is the machine's N-th\n"
+         "                   serial port.\n"
+         "  --simulate       port 1 is a simulated monitor inside the program (no hardware\n"
+         "                   needed); not together with --port 1=...\n"
          "  --data-dir DIR   folder of the settings file and the material library\n"
          "                   (default: the folder that holds the program)\n"
-         "  --help           this text\n";
+         "  --help           this text\n"
+         "\n"
+         "The toolkit's own options (-platform offscreen, -style fusion, ...) are accepted too.\n";
+}
+
+std::optional<std::string> missingDisplay(
+    const CommandLine& cl, const std::function<std::optional<std::string>(const char*)>& env) {
+#ifdef _WIN32
+  (void)cl;
+  (void)env;
+  return std::nullopt;
+#else
+  std::string platform = cl.platform;
+  if (platform.empty()) platform = env("QT_QPA_PLATFORM").value_or("");
+  // A list such as "wayland;xcb" is tried in order: it is enough that one works.
+  const auto set = [&](const char* name) {
+    const auto v = env(name);
+    return v && !v->empty();
+  };
+  const bool x11 = set("DISPLAY");
+  const bool wayland = set("WAYLAND_DISPLAY");
+  if (platform.empty()) {
+    if (x11 || wayland) return std::nullopt;
+  } else {
+    std::size_t start = 0;
+    for (;;) {
+      const auto end = platform.find(';', start);
+      const std::string name = platform.substr(start, end - start);
+      const std::string base = name.substr(0, name.find(':'));
+      if (base == "xcb" ? x11 : (base.rfind("wayland", 0) == 0 ? wayland : !base.empty()))
+        return std::nullopt;
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return "no display to show the window on: DISPLAY is not set. Start the program on the "
+         "desktop, under xvfb-run, or with -platform offscreen";
+#endif
 }
 
 }  // namespace vzr

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -10,17 +13,30 @@ namespace vzr {
 
 /// What the program is started with.
 struct CommandLine {
-  std::map<int, std::string> ports;  ///< --port N=DEVICE, repeatable
+  std::map<int, std::string> ports;  ///< --port N=DEVICE, repeatable, each N once
   std::string dataDir;               ///< --data-dir DIR; empty: the program's folder
   bool simulate = false;             ///< --simulate: port 1 is the built-in simulated monitor
   bool help = false;                 ///< --help
+  std::string platform;              ///< the toolkit's -platform NAME, when given
 };
 
-/// Reads the arguments after the program name. Unknown options and bad
-/// values fail with a message for the console.
+/// Reads the arguments after the program name, before the toolkit starts.
+/// The toolkit's own options (-platform NAME, -style=S, -reverse, ...) are
+/// passed over and left to it. Unknown options, a missing value, a value that
+/// is itself an option (write --data-dir=-x for a folder starting with "-"),
+/// a port given twice and --port 1=... together with --simulate fail with a
+/// message for the console.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 /// The text of --help.
 std::string commandLineHelp();
+
+/// Why the program could not show its window, for the console, or nothing
+/// when it can: on X11 and Wayland desktops a display must be named by
+/// DISPLAY or WAYLAND_DISPLAY, unless another platform (offscreen, vnc, ...)
+/// is chosen by -platform or QT_QPA_PLATFORM. `env` reads an environment
+/// variable (nothing when unset).
+std::optional<std::string> missingDisplay(
+    const CommandLine& cl, const std::function<std::optional<std::string>(const char*)>& env);
 
 }  // namespace vzr

@@ -26,18 +26,27 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   t.Timer11->setInterval(100);
   t.Timer12 = f.create([this] { onNoResponseTimer(ctx_); });
   t.Timer12->setInterval(2000);
-  services.link.setNotify([this](int code) { onSerialEvent(ctx_, code); });
+  services.link.setNotify([this](int code) {
+    onSerialEvent(ctx_, code);
+    onLinkStatus(ctx_, code);
+  });
 }
 
 void MainWindow::startUp() {
+  runStartUp(ctx_);
   ctx_.timers.Timer1->start();
   ctx_.timers.Timer12->start();
   ctx_.timers.Timer11->start();
-  runStartUp(ctx_);
 }
 
-void MainWindow::exit() {
-  runExit(ctx_);
+Status MainWindow::exit(ExitRequest by) {
+  if (exited_) return {};
+  exited_ = true;
+  const Status st = runExit(ctx_);
+  // The exit goes on whatever happens, but the operator is told that the
+  // coefficient was not kept rather than finding the old one next time.
+  if (!st && by == ExitRequest::Operator) ctx_.svc.dialogs.message(st.failure().message, "VZR40-2");
+  return st;
 }
 
 void MainWindow::portChosen(std::string_view text) {

@@ -9,6 +9,12 @@
 
 namespace vzr {
 
+/// Who asks for the exit.
+enum class ExitRequest {
+  Operator,  ///< the menu's "Выйти" or closing the window: a person is there
+  Signal,    ///< a logout, a shutdown, Ctrl+C: nobody may be there to answer a box
+};
+
 /// The main window's behaviour: owns its controls and timers, shares the
 /// program state with the library window, and routes every event to the
 /// handler of its feature. The Qt layer calls these entry points and draws
@@ -21,12 +27,16 @@ class MainWindow : public MainWindowCalls {
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
-  /// Start-up: starts the timers, resets the program, opens port 1, shows the
-  /// empty table and plots, reads KCAL. Runs once, before any event.
+  /// Start-up: resets the program, opens port 1, shows the empty table and
+  /// plots, reads KCAL, and then starts the timers, so that no timer acts on
+  /// a half-built window (a modal box during start-up runs the event loop).
+  /// Runs once.
   void startUp();
-  /// The exit command and closing the window: writes KCAL back. The caller
-  /// then ends the event loop.
-  void exit();
+  /// The exit sequence, once: writes KCAL back. When the coefficient cannot
+  /// be kept, the operator is told in a box; for a signal the failure is only
+  /// returned, for the caller to report where nobody has to answer it. The
+  /// caller then ends the process. A second call does nothing.
+  Status exit(ExitRequest by = ExitRequest::Operator);
 
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
@@ -46,6 +56,7 @@ class MainWindow : public MainWindowCalls {
  private:
   MainControls controls_;
   MainContext ctx_;
+  bool exited_ = false;
 };
 
 }  // namespace vzr

@@ -36,14 +36,13 @@ void runStartUp(MainContext& ctx) {
   c.Label18.text = singleText(s.RATE_SCALE);
 
   s.KCAL = readSettings(ctx.svc.files.dataDir());
+  ctx.kcalLoaded = true;
   c.Text10.text = singleText(s.KCAL);
 }
 
-void runExit(MainContext& ctx) {
-  // The exit goes on whatever happens, but the operator is told that the
-  // coefficient was not kept rather than finding the old one next time.
-  if (const Status st = writeSettings(ctx.svc.files.dataDir(), ctx.s.KCAL); !st)
-    ctx.svc.dialogs.message(st.failure().message, "VZR40-2");
+Status runExit(MainContext& ctx) {
+  if (!ctx.kcalLoaded) return {};
+  return writeSettings(ctx.svc.files.dataDir(), ctx.s.KCAL);
 }
 
 }  // namespace vzr

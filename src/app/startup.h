@@ -9,8 +9,10 @@ namespace vzr {
 /// plots, KCAL read from the settings file and shown.
 void runStartUp(MainContext& ctx);
 
-/// The exit sequence: KCAL written back to the settings file. A failed write
-/// loses the value and the exit goes on.
-void runExit(MainContext& ctx);
+/// The exit sequence: KCAL written back to the settings file. The failure of
+/// the write is returned for the caller to report; the exit goes on either
+/// way. Before start-up has read the settings file nothing is written, so
+/// the stored value is not replaced by one the program never had.
+Status runExit(MainContext& ctx);
 
 }  // namespace vzr

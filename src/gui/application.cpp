@@ -3,7 +3,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSerialPortInfo>
+#include <cstdio>
+#include <cstdlib>
 
+#include "base/number_text.h"
 #include "gui/qt_canvas.h"
 #include "sim/pty_monitor.h"
 
@@ -31,6 +34,7 @@ Application::~Application() {
   library_.reset();
   core_.reset();
   link_.reset();
+  pacer_.reset();
   view_.reset();
   simulator_.reset();
 }
@@ -50,13 +54,22 @@ Status Application::start() {
   constexpr bool kWindows = false;
 #endif
   view_ = std::make_unique<MainView>(screenLogicalDpi());
-  auto render = [this] {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  auto drawNow = [this] {
     if (view_) view_->render();
     if (library_) library_->render();
   };
+  pacer_ =
+      std::make_unique<RenderPacer>([this] { return view_ && view_->render(); },
+                                    RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
+  // Timers and frames ask for a drawing; the pacer draws at most once per
+  // screen refresh, however fast the line delivers.
+  auto render = [this] {
+    if (pacer_) pacer_->request();
+  };
   link_ = std::make_unique<QtSerialLink>(PortMap(systemSerialPorts(), ports, kWindows), render);
   timers_ = std::make_unique<QtTimerFactory>(render);
-  dialogs_ = std::make_unique<QtDialogs>(view_.get(), render);
+  dialogs_ = std::make_unique<QtDialogs>(view_.get(), drawNow);
   files_ = std::make_unique<QtFileLocations>(dataDir_);
   core_ = std::make_unique<MainWindow>(
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
@@ -65,10 +78,27 @@ Status Application::start() {
                                            view_.get(), render);
   core_->context().library = library_.get();
   view_->attach(core_.get());
-  view_->show();
+  // The window appears once start-up has built it: a port message of
+  // start-up stands alone, not over a half-built window.
   core_->startUp();
   view_->render();
+  view_->show();
   return {};
+}
+
+void Application::endBySignal() {
+  int status = 0;
+  if (core_) {
+    if (const Status st = core_->exit(ExitRequest::Signal); !st) {
+      std::fprintf(stderr, "vzr: K = %s was not kept: %s\n", singleText(state_.KCAL).c_str(),
+                   st.failure().message.c_str());
+      status = 1;
+    }
+  }
+  if (link_) link_->close();
+  std::fflush(nullptr);
+  // Now, even from inside a modal box's event loop: nobody is there to close it.
+  std::_Exit(status);
 }
 
 }  // namespace vzr::gui

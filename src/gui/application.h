@@ -11,6 +11,7 @@
 #include "gui/qt_serial_link.h"
 #include "gui/qt_services.h"
 #include "gui/qt_timer.h"
+#include "gui/render_pacer.h"
 #include "state/program_state.h"
 
 namespace vzr::sim {
@@ -28,9 +29,13 @@ class Application {
   Application(const CommandLine& options, std::string programDir);
   ~Application();
 
-  /// Shows the window and runs start-up. Fails only when the simulated
+  /// Runs start-up and then shows the window. Fails only when the simulated
   /// monitor cannot be made.
   Status start();
+  /// The exit asked for by a signal: the exit sequence without any box, the
+  /// lost coefficient reported on standard error, and the process ended at
+  /// once, with status 1 when KCAL could not be kept and 0 otherwise.
+  [[noreturn]] void endBySignal();
 
   MainView& view() { return *view_; }
   MainWindow& core() { return *core_; }
@@ -44,6 +49,7 @@ class Application {
   ProgramState state_;
   std::unique_ptr<sim::PtyMonitor> simulator_;
   std::unique_ptr<MainView> view_;
+  std::unique_ptr<RenderPacer> pacer_;
   std::unique_ptr<QtSerialLink> link_;
   std::unique_ptr<QtTimerFactory> timers_;
   QtClock clock_;

@@ -1,7 +1,9 @@
 #include "gui/main_view.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -66,7 +68,13 @@ QWidget* MainView::createElement(const LayoutElement& e) {
     case ElementKind::ComboBox: {
       auto* cb = new QComboBox(client_);
       cb->setEditable(true);
+      // Typed text is never added to the list; only a pick from the list
+      // (activated) reaches the program. The filter keeps Enter, the wheel
+      // and the arrow keys from picking an entry while the list is closed.
+      cb->setInsertPolicy(QComboBox::NoInsert);
       for (int n = 1; n <= 9; ++n) cb->addItem(QString("0%1").arg(n));
+      cb->installEventFilter(this);
+      cb->lineEdit()->installEventFilter(this);
       connect(cb, &QComboBox::activated, this, [this, cb](int index) {
         if (rendering_ || !core_) return;
         core_->portChosen(cb->itemText(index).toStdString());
@@ -140,7 +148,7 @@ void MainView::bindControls() {
     const bool fit = std::string_view(name) == "labfreq" ||
                      std::string_view(name) == "labdeprate" || std::string_view(name) == "Text16" ||
                      std::string_view(name) == "Text17";
-    bindings_.push_back({control, w, {}, true, fit, w->font()});
+    bindings_.push_back({control, w, {}, true, fit, w->font(), {}});
   }
   const std::pair<const char*, const RowControls*> rows[] = {
       {"Labeln", &c.Labeln}, {"tabthick", &c.tabthick}, {"tabporthic", &c.tabporthic},
@@ -148,7 +156,7 @@ void MainView::bindControls() {
   };
   for (const auto& [name, array] : rows)
     for (int r = 1; r <= kRowsPerPage; ++r)
-      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}});
+      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}, {}});
 
   const std::pair<const char*, const MenuItem*> items[] = {
       {"new", &c.new_},  {"Load", &c.Load},         {"INPORT", &c.INPORT},     {"Save", &c.Save},
@@ -172,7 +180,7 @@ void MainView::apply(Binding& b) {
       cb->setEditText(text);
     else if (auto* pb = qobject_cast<QPushButton*>(w))
       pb->setText(text);
-    if (b.fitText) fitFont(w, text, b.designFont);
+    if (b.fitText) fitFont(b, text);
   }
   if (b.first || now.background != was.background) setBackground(w, now.background);
   if (b.first || now.border != was.border) {
@@ -186,27 +194,41 @@ void MainView::apply(Binding& b) {
   b.first = false;
 }
 
-void MainView::fitFont(QWidget* w, const QString& text, const QFont& design) {
+void MainView::fitFont(Binding& b, const QString& text) {
   // A number display never cuts digits off: when the text is wider than the
-  // box at the designed size, the font shrinks until it fits.
-  QFont f = design;
-  const int room = w->contentsRect().width() - 4;
-  while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
-    f.setPointSizeF(f.pointSizeF() * 0.95);
-  if (f != w->font()) w->setFont(f);
+  // box at the designed size, the font shrinks until it fits. The digits of
+  // the font have one width, so the fitted size depends only on the text's
+  // shape (its digits taken as 0), and a frequency changing ten times a
+  // second measures its text once.
+  QString shape = text;
+  for (QChar& ch : shape)
+    if (ch.isDigit()) ch = QLatin1Char('0');
+  auto it = b.fitted.find(shape);
+  if (it == b.fitted.end()) {
+    QFont f = b.designFont;
+    const int room = b.widget->contentsRect().width() - 4;
+    while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
+      f.setPointSizeF(f.pointSizeF() * 0.95);
+    it = b.fitted.emplace(shape, f).first;
+  }
+  if (it->second != b.widget->font()) b.widget->setFont(it->second);
 }
 
-void MainView::render() {
-  if (!core_) return;
+bool MainView::render() {
+  if (!core_) return false;
   rendering_ = true;
+  bool changed = false;
   for (Binding& b : bindings_) {
+    if (!b.first && *b.control == b.shown) continue;
     const QSignalBlocker block(b.widget);
     apply(b);
+    changed = true;
   }
   const MainControls& c = core_->controls();
   if (c.title != shownTitle_) {
     setWindowTitle(qs(c.title));
     shownTitle_ = c.title;
+    changed = true;
   }
   if (!(c.VSK == shownScroll_)) {
     auto* sb = static_cast<QScrollBar*>(widget("VSK"));
@@ -214,10 +236,15 @@ void MainView::render() {
     sb->setRange(c.VSK.min, c.VSK.max);
     sb->setValue(c.VSK.value);
     shownScroll_ = c.VSK;
+    changed = true;
   }
-  for (auto& [item, action] : menuBindings_)
-    if (action->isEnabled() != item->enabled) action->setEnabled(item->enabled);
+  for (auto& [item, action] : menuBindings_) {
+    if (action->isEnabled() == item->enabled) continue;
+    action->setEnabled(item->enabled);
+    changed = true;
+  }
   rendering_ = false;
+  return changed;
 }
 
 QWidget* MainView::widget(std::string_view name, int row) const {
@@ -230,8 +257,53 @@ QAction* MainView::menuAction(std::string_view name) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
+bool MainView::filterPortSelector(QComboBox* cb, QEvent* event) {
+  const bool listOpen = cb->view() != nullptr && cb->view()->isVisible();
+  const auto restoreText = [this, cb] {
+    const QSignalBlocker block(cb);
+    cb->setEditText(qs(core_->controls().Combo3.text));
+  };
+  switch (event->type()) {
+    case QEvent::Wheel:
+      // A hand resting on the wheel must never close the live port.
+      return !listOpen;
+    case QEvent::KeyPress: {
+      if (listOpen) return false;
+      const auto* key = static_cast<QKeyEvent*>(event);
+      switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+          // Typed text is not a pick: the selector shows the port again.
+          restoreText();
+          return true;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+          // Alt+Down and F4 still open the list.
+          return (key->modifiers() & Qt::AltModifier) == 0;
+        default:
+          return false;
+      }
+    }
+    case QEvent::FocusOut:
+      if (!listOpen) restoreText();
+      return false;
+    default:
+      return false;
+  }
+}
+
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
-  if (core_ && event->type() == QEvent::MouseButtonPress && watched == widget("Label18")) {
+  if (auto* cb = qobject_cast<QComboBox*>(widget("Combo3"));
+      core_ && cb != nullptr && (watched == cb || watched == cb->lineEdit())) {
+    if (filterPortSelector(cb, event)) return true;
+    return QMainWindow::eventFilter(watched, event);
+  }
+  // The second press of a quick pair arrives as a double click: it is a press too.
+  const bool press =
+      event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (core_ && press && watched == widget("Label18")) {
     const auto button = static_cast<QMouseEvent*>(event)->button();
     core_->rateScalePressed(button == Qt::LeftButton     ? MouseButton::Left
                             : button == Qt::RightButton  ? MouseButton::Right
@@ -244,11 +316,9 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainView::closeEvent(QCloseEvent* event) {
-  // Closing the window and the exit command run the same exit sequence, once.
-  if (core_ && !exited_) {
-    exited_ = true;
-    core_->exit();
-  }
+  // Closing the window and the exit command run the same exit sequence; the
+  // core runs it once and tells the operator itself when KCAL was lost.
+  if (core_) (void)core_->exit(ExitRequest::Operator);
   event->accept();
 }
 

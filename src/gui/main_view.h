@@ -30,8 +30,9 @@ class MainView : public QMainWindow {
 
   /// Connects the view to the core; the core must outlive the view.
   void attach(MainWindow* core);
-  /// Draws every control whose state differs from what is on screen.
-  void render();
+  /// Draws every control whose state differs from what is on screen; true
+  /// when anything changed.
+  bool render();
 
   /// The widgets by control name (and row 1..8 for the table's arrays).
   QWidget* widget(std::string_view name, int row = 0) const;
@@ -51,8 +52,12 @@ class MainView : public QMainWindow {
     bool first = true;
     bool fitText = false;  ///< shrink the font so that the whole text shows
     QFont designFont;
+    std::map<QString, QFont> fitted;  ///< fitted font by text shape
   };
-  static void fitFont(QWidget* w, const QString& text, const QFont& design);
+  static void fitFont(Binding& b, const QString& text);
+  /// The port selector's own default behaviours that must not pick a port;
+  /// true when the event is taken.
+  bool filterPortSelector(QComboBox* cb, QEvent* event);
   void build();
   void buildMenus();
   QWidget* createElement(const LayoutElement& e);
@@ -70,7 +75,6 @@ class MainView : public QMainWindow {
   ScrollBar shownScroll_{-1, -1, -1};
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
-  bool exited_ = false;
 };
 
 /// Fonts as designed, with the metric-compatible stand-ins for the fonts a

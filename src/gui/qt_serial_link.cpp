@@ -119,6 +119,7 @@ void QtSerialLink::release() {
   detached_ = true;
   port_dev_.close();
   reattach_.start();
+  report(kSerialDeviceLost);
 }
 
 void QtSerialLink::tryReattach() {
@@ -126,7 +127,14 @@ void QtSerialLink::tryReattach() {
   if (openDevice()) {
     detached_ = false;
     reattach_.stop();
+    report(kSerialDeviceBack);
   }
+}
+
+void QtSerialLink::report(int code) {
+  if (!notify_) return;
+  notify_(code);
+  if (after_) after_();
 }
 
 }  // namespace vzr::gui

@@ -48,6 +48,7 @@ class QtSerialLink : public QObject, public SerialLink {
   void tryReattach();
   bool openDevice();
   void release();
+  void report(int code);
 
   PortMap map_;
   AfterEvent after_;

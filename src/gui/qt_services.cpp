@@ -7,9 +7,14 @@ namespace vzr::gui {
 
 void QtDialogs::message(std::string_view text, std::string_view title) {
   if (beforeShow_) beforeShow_();
+  // Before the window is first shown (a message of start-up) the box stands
+  // on its own in the middle of the screen.
+  QWidget* parent = parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr;
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), qsizetype(title.size())),
-                  QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent_);
+                  QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent);
+  ++open_;
   box.exec();
+  --open_;
 }
 
 void QtEventPump::processPendingEvents() {

@@ -17,9 +17,11 @@ class QtDialogs : public Dialogs {
   QtDialogs(QWidget* parent, AfterEvent beforeShow)
       : parent_(parent), beforeShow_(std::move(beforeShow)) {}
   void message(std::string_view text, std::string_view title) override;
+  bool showing() const override { return open_ > 0; }
 
  private:
   QWidget* parent_;
+  int open_ = 0;
   AfterEvent beforeShow_;
 };
 

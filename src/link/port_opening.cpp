@@ -33,6 +33,13 @@ void COMOPEN(MainContext& ctx) {
   ctx.c.Combo3.background = colours::kGreen;
 }
 
+void onLinkStatus(MainContext& ctx, int code) {
+  if (code == kSerialDeviceLost)
+    ctx.c.Combo3.tooltip = portTooltip(ctx) + "\nУстройство отключилось; ожидание его возвращения";
+  else if (code == kSerialDeviceBack)
+    ctx.c.Combo3.tooltip = portTooltip(ctx);
+}
+
 void portChosen(MainContext& ctx, std::string_view text) {
   ctx.c.Combo3.text = std::string(text);
   if (text.size() == 2 && text[0] == '0' && text[1] >= '1' && text[1] <= '9')

@@ -11,6 +11,12 @@ namespace vzr {
 /// selector's tooltip names the device and, after a failure, the reason.
 void COMOPEN(MainContext& ctx);
 
+/// The link's report on the device behind the open port (kSerialDeviceLost,
+/// kSerialDeviceBack): the selector's tooltip says that the device is gone
+/// and awaited, or again which device it is. The selector stays green: the
+/// port is open for the program. Other codes change nothing.
+void onLinkStatus(MainContext& ctx, int code);
+
 /// The operator picked an entry of the port selector. "01".."09" set PORT_NO;
 /// any other text leaves it. COMOPEN runs in every case.
 void portChosen(MainContext& ctx, std::string_view text);

@@ -3,7 +3,9 @@
 namespace vzr {
 
 void onNoResponseTimer(MainContext& ctx) {
-  if (ctx.noResponseOpen) return;
+  // One box at a time: under the port message, say, the firing is dropped
+  // and the next one 2 s later asks again.
+  if (ctx.noResponseOpen || ctx.svc.dialogs.showing()) return;
   ctx.noResponseOpen = true;
   ctx.svc.dialogs.message("NO RESPONSE FROM VZR-40/50 ", "CONECTION FILED");
   ctx.noResponseOpen = false;

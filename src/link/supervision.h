@@ -5,7 +5,7 @@
 namespace vzr {
 
 /// Timer12: until the first frame, the no-response message every 2000 ms.
-/// A firing while the previous box is still open shows no second box.
+/// A firing while any message box of the program is open shows no second box.
 void onNoResponseTimer(MainContext& ctx);
 
 /// Timer1: 2000 ms without a frame. The crystal counts as not oscillating

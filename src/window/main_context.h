@@ -45,6 +45,9 @@ struct MainContext {
   /// The no-response message is on screen (its box is modal, and timers
   /// keep firing while it is open).
   bool noResponseOpen = false;
+  /// KCAL holds the value read from the settings file (start-up got that
+  /// far), so the exit may write it back.
+  bool kcalLoaded = false;
 };
 
 /// Enables a timer that is not running; a running timer keeps its countdown.

@@ -13,6 +13,12 @@ namespace vzr {
 
 /// Event codes of the receive notification. Only kDataReceived is acted on.
 inline constexpr int kSerialDataReceived = 2;
+/// The device behind the open port went away (a cable or adapter pulled
+/// out); the port stays open for the program while the link waits for the
+/// device to return.
+inline constexpr int kSerialDeviceLost = 101;
+/// The lost device is back and the link uses it again.
+inline constexpr int kSerialDeviceBack = 102;
 
 /// The one serial channel to the monitor. All calls come from the
 /// user-interface thread; the notification is delivered there too, one at a

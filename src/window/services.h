@@ -40,6 +40,9 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual void message(std::string_view text, std::string_view title) = 0;
+  /// A message box of the program is open now (a handler running under it
+  /// must not stack another one on top).
+  virtual bool showing() const = 0;
 };
 
 /// Lets the user-interface events that are waiting run now, from inside a

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
 #include "app/main_window.h"
 #include "link/line_settings.h"
 #include "link/polling.h"
@@ -29,6 +28,20 @@ TEST_F(PortOpening, OpensWithTheFixedLine) {
   EXPECT_EQ(ctx.c.Combo3.background, colours::kGreen);
   EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 2: /dev/fake2");
   EXPECT_TRUE(p.dialogs.boxes.empty());
+}
+
+TEST_F(PortOpening, TooltipTellsWhenTheDeviceIsLostAndBack) {
+  p.state.PORT_NO = 1;
+  COMOPEN(ctx);
+  p.link.notify(kSerialDeviceLost);
+  EXPECT_EQ(ctx.c.Combo3.tooltip,
+            "Порт 1: /dev/fake1\nУстройство отключилось; ожидание его возвращения");
+  EXPECT_EQ(ctx.c.Combo3.background, colours::kGreen);
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+  p.link.notify(kSerialDeviceBack);
+  EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 1: /dev/fake1");
+  p.link.notify(7);  // any other code changes nothing
+  EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 1: /dev/fake1");
 }
 
 TEST_F(PortOpening, MissingPortGivesTheMessageAndRed) {
@@ -105,24 +118,6 @@ TEST(PortMap, NaturalOrderOverridesAndWindowsNames) {
   EXPECT_EQ(m.device(0), "");
   const PortMap win({}, {}, true);
   EXPECT_EQ(win.device(7), "COM7");
-}
-
-TEST(CommandLine, PortsDataDirAndErrors) {
-  auto cl = parseCommandLine(
-      {"--port", "1=/dev/ttyUSB0", "--port=2=/dev/pts/4", "--data-dir", "/tmp/x", "--simulate"});
-  ASSERT_TRUE(cl.ok()) << cl.failure().message;
-  EXPECT_EQ(cl->ports.at(1), "/dev/ttyUSB0");
-  EXPECT_EQ(cl->ports.at(2), "/dev/pts/4");
-  EXPECT_EQ(cl->dataDir, "/tmp/x");
-  EXPECT_TRUE(cl->simulate);
-  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--port"},
-                                              {"--port", "0=/dev/x"},
-                                              {"--port", "1="},
-                                              {"--port", "12=/dev/x"},
-                                              {"--data-dir"},
-                                              {"--bogus"}}) {
-    EXPECT_FALSE(parseCommandLine(bad).ok());
-  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(StartUp, ExitKeepsTheOperatorsValueForTheNextStart) {
     MainWindow w{p.state, p.services()};
     w.startUp();
     p.state.KCAL = 2.5F;
-    w.exit();
+    EXPECT_TRUE(w.exit().ok());
   }
   EXPECT_EQ(test::readFile(ini), "2.5\r\n");
   FakePlatform p(dir.path());
@@ -73,11 +73,88 @@ TEST_F(StartUp, UnreadableAndUnwritableSettingsDoNotStopTheProgram) {
   MainWindow w{p.state, p.services()};
   w.startUp();
   EXPECT_EQ(p.state.KCAL, 1.75F);
-  w.exit();
+  EXPECT_FALSE(w.exit().ok());
   // The coefficient could not be kept: the operator is told so.
   ASSERT_EQ(p.dialogs.boxes.size(), 1U);
   EXPECT_EQ(p.dialogs.boxes[0].title, "VZR40-2");
   EXPECT_TRUE(std::filesystem::is_directory(ini));
+  // The exit runs once.
+  EXPECT_TRUE(w.exit().ok());
+  EXPECT_EQ(p.dialogs.boxes.size(), 1U);
+}
+
+TEST_F(StartUp, ExitBySignalWaitsOnNobody) {
+  std::filesystem::create_directory(ini);
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  const Status st = w.exit(ExitRequest::Signal);
+  ASSERT_FALSE(st.ok());  // for the caller to report on the console
+  EXPECT_NE(st.failure().message.find("RIX.ini"), std::string::npos);
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+}
+
+TEST_F(StartUp, ExitBeforeTheSettingsAreReadKeepsTheStoredValue) {
+  // A signal that arrives under the start-up port message: KCAL is not read
+  // yet, and writing the 0 it holds would lose the operator's coefficient.
+  test::writeFile(ini, "2.5\r\n");
+  FakePlatform p(dir.path());
+  p.link.existingPorts = {};
+  MainWindow w{p.state, p.services()};
+  Status st;
+  p.dialogs.onMessage = [&] { st = w.exit(ExitRequest::Signal); };
+  w.startUp();
+  EXPECT_TRUE(st.ok());
+  EXPECT_EQ(test::readFile(ini), "2.5\r\n");
+}
+
+TEST_F(StartUp, NoTimerActsBeforeStartUpHasFinished) {
+  // The port message of start-up is modal and runs the event loop: 5 s pass
+  // under it. Neither the no-response message, nor the watchdog, nor a poll
+  // may act on the half-built window meanwhile.
+  FakePlatform p(dir.path());
+  p.link.existingPorts = {};
+  MainWindow w{p.state, p.services()};
+  bool inStartUp = true;
+  p.dialogs.onMessage = [&] {
+    if (!inStartUp) return;
+    inStartUp = false;
+    p.time.advance(5000);
+    EXPECT_EQ(p.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(p.state.GENERATION, kFalse);
+    EXPECT_FALSE(w.context().timers.Timer2->isActive());
+  };
+  w.startUp();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].title, "ОШИБКА ОТКРЫТИЯ ПОРТА");
+  EXPECT_EQ(w.controls().Labeln[1].text, "0");
+
+  // Afterwards the timers run from the end of start-up, one box at a time.
+  p.time.advance(1999);
+  EXPECT_EQ(p.dialogs.boxes.size(), 1U);
+  p.time.advance(1);
+  ASSERT_EQ(p.dialogs.boxes.size(), 2U);
+  EXPECT_EQ(p.dialogs.boxes[1].title, "CONECTION FILED");
+  EXPECT_EQ(p.dialogs.maxOpen, 1);
+}
+
+TEST_F(StartUp, NoResponseMessageWaitsWhileAnotherBoxIsOpen) {
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  // The operator picks a port that will not open and reads its message for
+  // 5 s: the no-response timer fires twice meanwhile and shows nothing.
+  p.dialogs.onMessage = [&] {
+    p.dialogs.onMessage = nullptr;
+    p.time.advance(5000);
+  };
+  w.portChosen("05");
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].title, "ОШИБКА ОТКРЫТИЯ ПОРТА");
+  p.time.advance(1000);
+  ASSERT_EQ(p.dialogs.boxes.size(), 2U);
+  EXPECT_EQ(p.dialogs.boxes[1].title, "CONECTION FILED");
+  EXPECT_EQ(p.dialogs.maxOpen, 1);
 }
 
 TEST_F(StartUp, WorkingStateAfterStartUp) {

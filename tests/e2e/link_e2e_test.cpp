@@ -2,10 +2,6 @@
 // event loop, the core and the view) against a device on the other end of a
 // pseudo-terminal: either a bare one the test drives byte by byte, or the
 // simulated monitor.
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -18,40 +14,12 @@
 
 #include "gui/application.h"
 #include "sim/pty_monitor.h"
+#include "support/bare_pty.h"
 
 using vzr::gui::Application;
+using vzr::test::BarePty;
 
 namespace {
-
-// The device end of a pseudo-terminal, in raw mode, read without blocking.
-class BarePty {
- public:
-  BarePty() {
-    fd_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(fd_);
-    ::unlockpt(fd_);
-    termios t{};
-    ::tcgetattr(fd_, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd_, TCSANOW, &t);
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    path_ = ::ptsname(fd_);
-  }
-  ~BarePty() { ::close(fd_); }
-  const std::string& path() const { return path_; }
-  std::vector<std::uint8_t> read() {
-    std::vector<std::uint8_t> out;
-    std::uint8_t buf[256];
-    ssize_t n = 0;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0) out.insert(out.end(), buf, buf + n);
-    return out;
-  }
-  void write(std::vector<std::uint8_t> bytes) { (void)!::write(fd_, bytes.data(), bytes.size()); }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
 
 QColor background(QWidget* w) {
   return w->palette().color(QPalette::Window);
@@ -209,6 +177,10 @@ class LinkEndToEndTest : public QObject {
     mon->hangUp();
     QTRY_VERIFY_WITH_TIMEOUT(app->link().detached(), 2000);
     QVERIFY(app->link().isOpen());  // the rest of the program still sees an open port
+    QWidget* selector = app->view().widget("Combo3");
+    const QString device = QString::fromStdString(mon->devicePath());
+    QVERIFY2(selector->toolTip().contains("ожидание"), qPrintable(selector->toolTip()));
+    QCOMPARE(app->core().controls().Combo3.background, vzr::colours::kGreen);
     QTRY_COMPARE_WITH_TIMEOUT(app->state().GENERATION, vzr::kFalse, 3000);
     // While released, the process does not spin on the dead device.
     const std::clock_t before = std::clock();
@@ -218,6 +190,7 @@ class LinkEndToEndTest : public QObject {
     QVERIFY(mon->reattach().ok());
     QTRY_VERIFY_WITH_TIMEOUT(!app->link().detached(), 3000);
     QTRY_COMPARE_WITH_TIMEOUT(app->state().GENERATION, vzr::kTrue, 2000);
+    QCOMPARE(selector->toolTip(), "Порт 1: " + device);
   }
 
  private:

@@ -104,7 +104,10 @@ void VirtualTime::advance(std::int64_t ms) {
 
 void FakeDialogs::message(std::string_view text, std::string_view title) {
   boxes.push_back({std::string(text), std::string(title)});
+  ++open_;
+  maxOpen = std::max(maxOpen, open_);
   if (onMessage) onMessage();
+  --open_;
 }
 
 void FakeEventPump::processPendingEvents() {

@@ -96,8 +96,14 @@ class FakeDialogs : public Dialogs {
     std::string title;
   };
   void message(std::string_view text, std::string_view title) override;
+  bool showing() const override { return open_ > 0; }
   std::vector<Box> boxes;
   std::function<void()> onMessage;
+  /// The most boxes that were open at the same time.
+  int maxOpen = 0;
+
+ private:
+  int open_ = 0;
 };
 
 /// Pending events as a script: call n (counted from 1) of processPendingEvents

@@ -1,0 +1,48 @@
+// The pacing of the view's drawing: the events of normal work are drawn at
+// once, a flood of them at a bounded rate with its last state drawn.
+#include <QtTest>
+
+#include "gui/render_pacer.h"
+
+using vzr::gui::RenderPacer;
+
+class RenderPacerTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void fewEventsAreDrawnAtOnce() {
+    int drawn = 0;
+    RenderPacer pacer([&] { return ++drawn > 0; }, 25.0, 4);
+    for (int i = 1; i <= 4; ++i) {
+      pacer.request();
+      QCOMPARE(drawn, i);
+    }
+  }
+
+  void aFloodIsDrawnLaterAndItsLastStateIsDrawn() {
+    int drawn = 0;
+    RenderPacer pacer([&] { return ++drawn > 0; }, 25.0, 2);
+    for (int i = 0; i < 50; ++i) pacer.request();
+    QCOMPARE(drawn, 2);  // the burst, then nothing until the budget allows
+    QTRY_COMPARE(drawn, 3);
+    QTest::qWait(200);
+    QCOMPARE(drawn, 3);  // one drawing for the rest of the flood, not one each
+  }
+
+  void drawingsThatChangeNothingCostNothing() {
+    int calls = 0;
+    RenderPacer pacer([&] { return ++calls < 0; }, 25.0, 1);
+    for (int i = 1; i <= 10; ++i) {
+      pacer.request();
+      QCOMPARE(calls, i);
+    }
+  }
+
+  void rateFollowsTheScreenUpTo25() {
+    QCOMPARE(RenderPacer::rateFor(60.0), 25.0);
+    QCOMPARE(RenderPacer::rateFor(20.0), 20.0);
+    QCOMPARE(RenderPacer::rateFor(0.0), 25.0);
+  }
+};
+
+QTEST_GUILESS_MAIN(RenderPacerTest)
+#include "render_pacer_test.moc"
