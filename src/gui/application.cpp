@@ -59,9 +59,13 @@ Status Application::start() {
     if (view_) view_->render();
     if (library_) library_->render();
   };
-  pacer_ =
-      std::make_unique<RenderPacer>([this] { return view_ && view_->render(); },
-                                    RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
+  pacer_ = std::make_unique<RenderPacer>(
+      [this] {
+        bool changed = view_ && view_->render();
+        if (library_ && library_->render()) changed = true;
+        return changed;
+      },
+      RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
   // Timers and frames ask for a drawing; the pacer draws at most once per
   // screen refresh, however fast the line delivers.
   auto render = [this] {
@@ -74,8 +78,10 @@ Status Application::start() {
   core_ = std::make_unique<MainWindow>(
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
                            view_->plot(1)->canvas()});
+  // The operator's actions in the library's windows are drawn at once, like
+  // those of the main window.
   library_ = std::make_unique<LibraryHost>(state_, *core_, *dialogs_, *files_, screenLogicalDpi(),
-                                           view_.get(), render);
+                                           view_.get(), drawNow);
   core_->context().library = library_.get();
   view_->attach(core_.get());
   // The window appears once start-up has built it: a port message of

@@ -87,18 +87,23 @@ void ConfirmationView::handled() {
   if (afterEvent_) afterEvent_();
 }
 
-void ConfirmationView::render() {
-  if (!core_) return;
+bool ConfirmationView::render() {
+  if (!core_) return false;
+  bool changed = false;
   for (ControlBinding& b : bindings_) {
+    if (!b.first && *b.control == b.shown) continue;
     const QSignalBlocker block(b.widget);
     applyControl(b);
+    changed = true;
   }
   const ConfirmationControls& c = core_->confirmation();
   if (c.caption != shownCaption_) {
     setWindowTitle(qs(c.caption));
     shownCaption_ = c.caption;
+    changed = true;
   }
   if (c.visible != shownVisible_) {
+    changed = true;
     shownVisible_ = c.visible;
     if (c.visible) {
       show();
@@ -108,6 +113,7 @@ void ConfirmationView::render() {
       hide();
     }
   }
+  return changed;
 }
 
 QWidget* ConfirmationView::widget(std::string_view name) const {

@@ -25,8 +25,9 @@ class ConfirmationView : public QWidget {
   /// Connects the view to the core, which must outlive it; `afterEvent`
   /// draws every window after the core has handled an event here.
   void attach(MaterialLibraryWindow* core, AfterEvent afterEvent);
-  /// Draws every control whose state differs from what is on screen.
-  void render();
+  /// Draws every control whose state differs from what is on screen; true
+  /// when anything changed.
+  bool render();
 
   /// The widgets by control name (Label1, nameBox, yes, ...).
   QWidget* widget(std::string_view name) const;

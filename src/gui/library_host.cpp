@@ -32,9 +32,11 @@ void LibraryHost::show() {
   render();
 }
 
-void LibraryHost::render() {
-  if (view_) view_->render();
-  if (confirmation_) confirmation_->render();
+bool LibraryHost::render() {
+  bool changed = false;
+  if (view_ && view_->render()) changed = true;
+  if (confirmation_ && confirmation_->render()) changed = true;
+  return changed;
 }
 
 }  // namespace vzr::gui

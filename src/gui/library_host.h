@@ -25,8 +25,8 @@ class LibraryHost : public LibraryWindowCalls {
   LibraryHost& operator=(const LibraryHost&) = delete;
 
   void show() override;
-  /// Draws the library's windows, once they exist.
-  void render();
+  /// Draws the library's windows, once they exist; true when anything changed.
+  bool render();
 
   /// Null until the first show.
   MaterialLibraryWindow* core() { return core_.get(); }

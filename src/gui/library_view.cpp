@@ -101,21 +101,29 @@ void LibraryView::handled() {
   if (afterEvent_) afterEvent_();
 }
 
-void LibraryView::render() {
-  if (!core_) return;
+bool LibraryView::render() {
+  if (!core_) return false;
   const LibraryControls& c = core_->controls();
+  bool changed = false;
   for (ControlBinding& b : bindings_) {
+    if (!b.first && *b.control == b.shown) continue;
     const QSignalBlocker block(b.widget);
     applyControl(b);
+    changed = true;
   }
   if (c.caption != shownCaption_) {
     setWindowTitle(qs(c.caption));
     shownCaption_ = c.caption;
+    changed = true;
   }
-  renderIcon();
-  for (auto& [item, action] : menuBindings_)
-    if (action->isEnabled() != item->enabled) action->setEnabled(item->enabled);
+  if (renderIcon()) changed = true;
+  for (auto& [item, action] : menuBindings_) {
+    if (action->isEnabled() == item->enabled) continue;
+    action->setEnabled(item->enabled);
+    changed = true;
+  }
   if (c.visible != shownVisible_) {
+    changed = true;
     shownVisible_ = c.visible;
     if (c.visible) {
       show();
@@ -126,12 +134,13 @@ void LibraryView::render() {
     }
   }
   // After show(): the frame the outer width includes is known only then.
-  renderWidth();
+  if (renderWidth()) changed = true;
+  return changed;
 }
 
-void LibraryView::renderIcon() {
+bool LibraryView::renderIcon() {
   const PictureControl& icon = core_->controls().Image1;
-  if (shownIcon_ && *shownIcon_ == icon) return;
+  if (shownIcon_ && *shownIcon_ == icon) return false;
   auto* label = static_cast<QLabel*>(widget("Image1"));
   if (!shownIcon_ || shownIcon_->picture != icon.picture) {
     // A picture that is missing or unreadable leaves the icon blank.
@@ -143,15 +152,17 @@ void LibraryView::renderIcon() {
   }
   label->setToolTip(qs(icon.tooltip));
   shownIcon_ = icon;
+  return true;
 }
 
-void LibraryView::renderWidth() {
+bool LibraryView::renderWidth() {
   const std::optional<int>& outer = core_->controls().outerWidth;
   const int frame = isVisible() ? frameGeometry().width() - geometry().width() : 0;
   const int width = outer ? std::max(1, scale_.px(*outer) - frame) : scale_.px(kLibraryClientWidth);
-  if (shownWidth_ && *shownWidth_ == outer && this->width() == width) return;
+  if (shownWidth_ && *shownWidth_ == outer && this->width() == width) return false;
   setFixedWidth(width);
   shownWidth_ = outer;
+  return true;
 }
 
 QWidget* LibraryView::widget(std::string_view name, int row) const {

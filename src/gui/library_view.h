@@ -29,8 +29,9 @@ class LibraryView : public QMainWindow {
   /// Connects the view to the core, which must outlive it; `afterEvent`
   /// draws every window after the core has handled an event here.
   void attach(MaterialLibraryWindow* core, AfterEvent afterEvent);
-  /// Draws every control whose state differs from what is on screen.
-  void render();
+  /// Draws every control whose state differs from what is on screen; true
+  /// when anything changed.
+  bool render();
 
   /// The widgets by control name (and row 1..24 for the cell arrays).
   QWidget* widget(std::string_view name, int row = 0) const;
@@ -51,8 +52,8 @@ class LibraryView : public QMainWindow {
   void build();
   void buildMenu();
   void bindControls();
-  void renderIcon();
-  void renderWidth();
+  bool renderIcon();
+  bool renderWidth();
   void handled();
 
   TwipScale scale_;
