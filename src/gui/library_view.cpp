@@ -67,19 +67,17 @@ void LibraryView::attach(MaterialLibraryWindow* core, AfterEvent afterEvent) {
   core_ = core;
   afterEvent_ = std::move(afterEvent);
   bindControls();
-  const std::pair<const char*, void (MaterialLibraryWindow::*)()> commands[] = {
-      {"delmat", &MaterialLibraryWindow::delmatChosen},
-      {"insmat", &MaterialLibraryWindow::insmatChosen},
-      {"cormat", &MaterialLibraryWindow::cormatChosen},
-      {"moveup", &MaterialLibraryWindow::moveupChosen},
-      {"movedown", &MaterialLibraryWindow::movedownChosen},
-  };
-  for (const auto& [name, command] : commands) {
-    connect(menuAction(name), &QAction::triggered, this, [this, command = command] {
-      (core_->*command)();
+  const auto onTrigger = [this](const char* name, auto command) {
+    connect(menuAction(name), &QAction::triggered, this, [this, command] {
+      command(*core_);
       handled();
     });
-  }
+  };
+  onTrigger("delmat", [](MaterialLibraryWindow& w) { w.delmatChosen(); });
+  onTrigger("insmat", [](MaterialLibraryWindow& w) { w.insmatChosen(); });
+  onTrigger("cormat", [](MaterialLibraryWindow& w) { w.cormatChosen(); });
+  onTrigger("moveup", [](MaterialLibraryWindow& w) { w.moveupChosen(); });
+  onTrigger("movedown", [](MaterialLibraryWindow& w) { w.movedownChosen(); });
   render();
 }
 
