@@ -71,7 +71,12 @@ TEST(LibraryLoadGolden, EveryFileOfTheFolderLoadsAsItsOutcomeSays) {
 
 TEST(LibraryLoad, AMissingFileIsReportedAndTheWindowStaysHidden) {
   LibraryRig r;
+  // Events keep running while the message box is open; none starts a load.
+  bool refused = false;
+  r.p.dialogs.onMessage = [&] { refused = !Form_Load(r.lib.context()); };
   r.lib.show();
+  EXPECT_TRUE(refused);
+  r.p.dialogs.onMessage = nullptr;
   ASSERT_EQ(r.p.dialogs.boxes.size(), 1U);
   EXPECT_EQ(r.p.dialogs.boxes[0].text, "FOLDER TRELWANIX NO FOUND LIB NO LOAD");
   EXPECT_EQ(r.p.dialogs.boxes[0].title, "VZR40-2");
