@@ -54,7 +54,6 @@ void BM_UnsolicitedSecondOfLine(benchmark::State& st) {
   bench::IdleCanvas pic1, pic2;
   ProgramState state;
   MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2}};
-  window.startUp();
   std::vector<std::uint8_t> line(1920);
   std::uint32_t x = 12345;
   for (auto& b : line) {

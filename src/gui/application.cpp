@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/main_layout.h"
 #include "base/number_text.h"
 #include "gui/qt_canvas.h"
 #include "sim/pty_monitor.h"
@@ -36,6 +37,7 @@ Application::~Application() {
   link_.reset();
   pacer_.reset();
   view_.reset();
+  for (auto& c : canvases_) c.reset();
   simulator_.reset();
 }
 
@@ -53,8 +55,8 @@ Status Application::start() {
 #else
   constexpr bool kWindows = false;
 #endif
-  view_ = std::make_unique<MainView>(screenLogicalDpi());
   const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dpi = screenLogicalDpi();
   auto drawNow = [this] {
     if (view_) view_->render();
     if (library_) library_->render();
@@ -66,28 +68,40 @@ Status Application::start() {
         return changed;
       },
       RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
-  // Timers and frames ask for a drawing; the pacer draws at most once per
-  // screen refresh, however fast the line delivers.
+  // Timers and frames ask for a drawing; the pacer draws at the pace a
+  // person can read, however fast the line delivers.
   auto render = [this] {
     if (pacer_) pacer_->request();
   };
-  link_ = std::make_unique<QtSerialLink>(PortMap(systemSerialPorts(), ports, kWindows), render);
+  // The machine's ports are listed only when a number without --port needs them.
+  link_ = std::make_unique<QtSerialLink>(
+      PortMap(PortMap::Lister(systemSerialPorts), ports, kWindows), render);
   timers_ = std::make_unique<QtTimerFactory>(render);
-  dialogs_ = std::make_unique<QtDialogs>(view_.get(), drawNow);
+  dialogs_ = std::make_unique<QtDialogs>(nullptr, drawNow);
   files_ = std::make_unique<QtFileLocations>(dataDir_);
-  core_ = std::make_unique<MainWindow>(
-      state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, view_->plot(0)->canvas(),
-                           view_->plot(1)->canvas()});
+  // The plots' images exist before the window, at the size the window will
+  // give them, so that start-up can draw the empty plots first.
+  const TwipScale scale(dpi);
+  const double dpr = screen ? screen->devicePixelRatio() : 1.0;
+  for (int i = 0; i < 2; ++i) {
+    const LayoutElement* e = findElement(i == 0 ? "pic1" : "pic2");
+    canvases_[i] = std::make_unique<QtCanvas>(
+        e->height, scale.rect(e->left, e->top, e->width, e->height).size(), dpr);
+  }
+  core_ = std::make_unique<MainWindow>(state_, MainServices{*link_, *timers_, clock_, *dialogs_,
+                                                            *files_, *canvases_[0], *canvases_[1]});
+  // Start-up first: the first poll is due one interval after it, and the
+  // window is built meanwhile. A port message of start-up stands alone, not
+  // over a half-built window.
+  core_->startUp();
+  view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
+  dialogs_->setParent(view_.get());
   // The operator's actions in the library's windows are drawn at once, like
   // those of the main window.
-  library_ = std::make_unique<LibraryHost>(state_, *core_, *dialogs_, *files_, screenLogicalDpi(),
-                                           view_.get(), drawNow);
+  library_ =
+      std::make_unique<LibraryHost>(state_, *core_, *dialogs_, *files_, dpi, view_.get(), drawNow);
   core_->context().library = library_.get();
   view_->attach(core_.get());
-  // The window appears once start-up has built it: a port message of
-  // start-up stands alone, not over a half-built window.
-  core_->startUp();
-  view_->render();
   view_->show();
   return {};
 }

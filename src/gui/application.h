@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <array>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,7 @@ class Application {
   std::string dataDir_;
   ProgramState state_;
   std::unique_ptr<sim::PtyMonitor> simulator_;
+  std::array<std::unique_ptr<QtCanvas>, 2> canvases_;
   std::unique_ptr<MainView> view_;
   std::unique_ptr<RenderPacer> pacer_;
   std::unique_ptr<QtSerialLink> link_;

@@ -19,7 +19,8 @@ void installFontSubstitutes() {
   QFont::insertSubstitution("Arial", "Liberation Sans");
 }
 
-MainView::MainView(double logicalDpi) : scale_(logicalDpi) {
+MainView::MainView(double logicalDpi, std::array<QtCanvas*, 2> canvases)
+    : scale_(logicalDpi), canvases_(canvases) {
   build();
 }
 
@@ -100,8 +101,10 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       break;
     }
     case ElementKind::Picture: {
-      auto* p = new PlotWidget(e.height, client_);
-      plots_[e.name == "pic1" ? 0 : 1] = p;
+      const int i = e.name == "pic1" ? 0 : 1;
+      auto* p = canvases_[i] != nullptr ? new PlotWidget(*canvases_[i], client_)
+                                        : new PlotWidget(e.height, client_);
+      plots_[i] = p;
       w = p;
       break;
     }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,7 +27,10 @@ using vzr::PlotWidget;
 class MainView : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainView(double logicalDpi);
+  /// `canvases`: the thickness and the rate plot's canvases when the caller
+  /// owns them (the program draws on them before the view exists); without
+  /// them the view makes its own.
+  explicit MainView(double logicalDpi, std::array<QtCanvas*, 2> canvases = {nullptr, nullptr});
 
   /// Connects the view to the core; the core must outlive the view.
   void attach(MainWindow* core);
@@ -73,6 +77,7 @@ class MainView : public QMainWindow {
   std::vector<std::pair<const MenuItem*, QAction*>> menuBindings_;
   std::string shownTitle_;
   ScrollBar shownScroll_{-1, -1, -1};
+  std::array<QtCanvas*, 2> canvases_;
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
 };

@@ -181,19 +181,31 @@ void QtCanvas::point(float x, float y, Rgb colour) {
 
 PlotWidget::PlotWidget(double logicalHeight, QWidget* parent)
     : QWidget(parent),
-      canvas_(logicalHeight,
-              QSize(static_cast<int>(std::lround(kLogicalWidth / kUnitsPerPixel)),
-                    static_cast<int>(std::lround(logicalHeight / kUnitsPerPixel))),
-              devicePixelRatioF()) {
+      own_(std::make_unique<QtCanvas>(
+          logicalHeight,
+          QSize(static_cast<int>(std::lround(kLogicalWidth / kUnitsPerPixel)),
+                static_cast<int>(std::lround(logicalHeight / kUnitsPerPixel))),
+          devicePixelRatioF())),
+      canvas_(own_.get()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   // A hidden widget gets its resize event only when shown; the program may
-  // draw before that, so the canvas starts at the widget's own size.
-  resize(canvas_.pixelSize());
-  canvas_.setOnChange([this] { update(); });
+  // draw before that, so the widget starts at the canvas's size.
+  resize(canvas_->pixelSize());
+  canvas_->setOnChange([this] { update(); });
+}
+
+PlotWidget::PlotWidget(QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(&canvas) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(canvas_->pixelSize());
+  canvas_->setOnChange([this] { update(); });
+}
+
+PlotWidget::~PlotWidget() {
+  canvas_->setOnChange(nullptr);
 }
 
 void PlotWidget::fitCanvas() {
-  canvas_.resize(size(), devicePixelRatioF());
+  canvas_->resize(size(), devicePixelRatioF());
 }
 
 void PlotWidget::resizeEvent(QResizeEvent* event) {
@@ -203,10 +215,10 @@ void PlotWidget::resizeEvent(QResizeEvent* event) {
 
 void PlotWidget::paintEvent(QPaintEvent*) {
   // The widget may have moved to a screen of another pixel ratio.
-  if (devicePixelRatioF() != canvas_.devicePixelRatio()) fitCanvas();
+  if (devicePixelRatioF() != canvas_->devicePixelRatio()) fitCanvas();
   QPainter p(this);
-  p.drawImage(QPointF(0, 0), canvas_.image());
-  canvas_.markShown();
+  p.drawImage(QPointF(0, 0), canvas_->image());
+  canvas_->markShown();
 }
 
 }  // namespace vzr

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "base/colour.h"
 #include "plots/plot_style.h"
@@ -84,7 +85,13 @@ class PlotWidget : public QWidget {
   /// 96 dpi (15 units a pixel); the canvas follows every later size and pixel
   /// ratio, scaling what was drawn until the next redraw.
   explicit PlotWidget(double logicalHeight, QWidget* parent = nullptr);
-  QtCanvas& canvas() { return canvas_; }
+  /// Shows a canvas that the caller owns and that may have been drawn on
+  /// before the widget exists; it must outlive the widget.
+  explicit PlotWidget(QtCanvas& canvas, QWidget* parent = nullptr);
+  ~PlotWidget() override;
+  PlotWidget(const PlotWidget&) = delete;
+  PlotWidget& operator=(const PlotWidget&) = delete;
+  QtCanvas& canvas() { return *canvas_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -92,7 +99,8 @@ class PlotWidget : public QWidget {
 
  private:
   void fitCanvas();
-  QtCanvas canvas_;
+  std::unique_ptr<QtCanvas> own_;
+  QtCanvas* canvas_;
 };
 
 }  // namespace vzr

@@ -18,6 +18,8 @@ class QtDialogs : public Dialogs {
       : parent_(parent), beforeShow_(std::move(beforeShow)) {}
   void message(std::string_view text, std::string_view title) override;
   bool showing() const override { return open_ > 0; }
+  /// The window the boxes stand over (none: they stand alone).
+  void setParent(QWidget* parent) { parent_ = parent; }
 
  private:
   QWidget* parent_;

@@ -7,10 +7,20 @@ namespace vzr {
 
 PortMap::PortMap(std::vector<std::string> systemPorts, std::map<int, std::string> overrides,
                  bool windows)
-    : ports_(std::move(systemPorts)), overrides_(std::move(overrides)), windows_(windows) {
-  std::sort(ports_.begin(), ports_.end(),
-            [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
-  ports_.erase(std::unique(ports_.begin(), ports_.end()), ports_.end());
+    : PortMap([ports = std::move(systemPorts)] { return ports; }, std::move(overrides), windows) {}
+
+PortMap::PortMap(Lister listSystemPorts, std::map<int, std::string> overrides, bool windows)
+    : lister_(std::move(listSystemPorts)), overrides_(std::move(overrides)), windows_(windows) {}
+
+const std::vector<std::string>& PortMap::systemPorts() const {
+  if (!ports_) {
+    std::vector<std::string> ports = lister_ ? lister_() : std::vector<std::string>{};
+    std::sort(ports.begin(), ports.end(),
+              [](const std::string& a, const std::string& b) { return naturalLess(a, b); });
+    ports.erase(std::unique(ports.begin(), ports.end()), ports.end());
+    ports_ = std::move(ports);
+  }
+  return *ports_;
 }
 
 std::string PortMap::device(int n) const {
@@ -18,7 +28,8 @@ std::string PortMap::device(int n) const {
   if (n < 1) return {};
   if (windows_) return "COM" + std::to_string(n);
   const auto i = static_cast<std::size_t>(n - 1);
-  return i < ports_.size() ? ports_[i] : std::string{};
+  const auto& ports = systemPorts();
+  return i < ports.size() ? ports[i] : std::string{};
 }
 
 bool naturalLess(std::string_view a, std::string_view b) {

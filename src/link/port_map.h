@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,15 +16,24 @@ namespace vzr {
 /// in a stable (natural) order, and explicit entries override single numbers.
 class PortMap {
  public:
+  /// Lists the machine's serial ports as device paths, in any order.
+  using Lister = std::function<std::vector<std::string>()>;
+
   PortMap() = default;
   /// systemPorts: device paths as the platform lists them, in any order.
   PortMap(std::vector<std::string> systemPorts, std::map<int, std::string> overrides, bool windows);
+  /// As above, with the machine's ports listed only when a number without an
+  /// explicit entry is first looked up (listing them takes a while).
+  PortMap(Lister listSystemPorts, std::map<int, std::string> overrides, bool windows);
 
   /// The device for port n, or empty when n maps to none.
   std::string device(int n) const;
 
  private:
-  std::vector<std::string> ports_;
+  const std::vector<std::string>& systemPorts() const;
+
+  Lister lister_;
+  mutable std::optional<std::vector<std::string>> ports_;
   std::map<int, std::string> overrides_;
   bool windows_ = false;
 };

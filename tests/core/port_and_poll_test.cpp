@@ -107,6 +107,21 @@ TEST(LineSettings, ReadsTheFixedLineAndRejectsOthers) {
   }
 }
 
+TEST(PortMap, ListsTheMachinesPortsOnlyWhenANumberNeedsThem) {
+  int listed = 0;
+  const PortMap m(
+      [&] {
+        ++listed;
+        return std::vector<std::string>{"/dev/ttyS1", "/dev/ttyS0"};
+      },
+      {{1, "/dev/pts/7"}}, false);
+  EXPECT_EQ(m.device(1), "/dev/pts/7");
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(m.device(2), "/dev/ttyS1");
+  EXPECT_EQ(m.device(3), "");
+  EXPECT_EQ(listed, 1);
+}
+
 TEST(PortMap, NaturalOrderOverridesAndWindowsNames) {
   const PortMap m({"/dev/ttyUSB1", "/dev/ttyS10", "/dev/ttyS2", "/dev/ttyUSB0"}, {{3, "/tmp/sim"}},
                   false);
@@ -116,7 +131,7 @@ TEST(PortMap, NaturalOrderOverridesAndWindowsNames) {
   EXPECT_EQ(m.device(4), "/dev/ttyUSB1");
   EXPECT_EQ(m.device(5), "");
   EXPECT_EQ(m.device(0), "");
-  const PortMap win({}, {}, true);
+  const PortMap win(std::vector<std::string>{}, {}, true);
   EXPECT_EQ(win.device(7), "COM7");
 }
 

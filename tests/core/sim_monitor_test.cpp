@@ -267,15 +267,17 @@ TEST(SimMonitor, RecordsWhenRequestsArriveKeepingTheNewest) {
   Port port(m->devicePath());
   ASSERT_TRUE(port.open());
 
+  // Spaced widely enough that a busy machine delaying the monitor's thread
+  // does not make two requests look like one arrival.
   for (int i = 0; i < 3; ++i) {
     port.send(kRequest);
-    std::this_thread::sleep_for(25ms);
+    std::this_thread::sleep_for(80ms);
   }
   ASSERT_TRUE(waitFor([&] { return m->requests() == 3; }));
   const auto times = m->requestTimes();
   ASSERT_EQ(times.size(), 3U);
-  EXPECT_GE(times[1] - times[0], 20ms);
-  EXPECT_GE(times[2] - times[1], 20ms);
+  EXPECT_GE(times[1] - times[0], 40ms);
+  EXPECT_GE(times[2] - times[1], 40ms);
 
   // More requests than are kept: the oldest go, the newest stay.
   const std::size_t extra = 10;
