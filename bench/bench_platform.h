@@ -82,9 +82,17 @@ class IdleClock : public Clock {
   double now() override { return 0.0; }
 };
 
+/// A clock the benchmark sets: `days` is what it reads.
+class SetClock : public Clock {
+ public:
+  double now() override { return days; }
+  double days = 46023.5;
+};
+
 class IdleDialogs : public Dialogs {
  public:
   void message(std::string_view, std::string_view) override {}
+  void notice(std::string_view, std::string_view) override {}
   bool showing() const override { return false; }
 };
 

@@ -8,6 +8,8 @@
 #include "link/port_opening.h"
 #include "link/receive_path.h"
 #include "link/supervision.h"
+#include "run/run_control.h"
+#include "run/run_tick.h"
 
 namespace vzr {
 
@@ -19,8 +21,7 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   t.Timer1->setInterval(2000);
   t.Timer2 = f.create([this] { onBlinkTimer(ctx_); });
   t.Timer2->setInterval(500);
-  // The run tick: nothing enables Timer5 until runs can be started.
-  t.Timer5 = f.create([] {});
+  t.Timer5 = f.create([this] { runTick(ctx_); });
   t.Timer5->setInterval(50);
   t.Timer11 = f.create([this] { poll(ctx_); });
   t.Timer11->setInterval(100);
@@ -63,6 +64,10 @@ void MainWindow::scrollChanged(int value) {
 
 void MainWindow::inslayerChosen() {
   if (ctx_.library) ctx_.library->show();
+}
+
+void MainWindow::runButtonClicked() {
+  toggleRun(ctx_);
 }
 
 void MainWindow::insertLayer() {

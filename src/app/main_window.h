@@ -43,6 +43,8 @@ class MainWindow : public MainWindowCalls {
   void scrollChanged(int value);
   /// "Вставить": shows the material library window (creating it on first use).
   void inslayerChosen();
+  /// The run button Command1 was clicked: starts or stops the run.
+  void runButtonClicked();
 
   // The calls of the material library window.
   void insertLayer() override;

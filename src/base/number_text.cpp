@@ -58,4 +58,12 @@ std::string floorText(double v) {
   return s == "-0" ? "0" : s;
 }
 
+std::string minutesSecondsText(std::int64_t seconds) {
+  const std::int64_t s = seconds < 0 ? 0 : seconds;
+  const auto two = [](std::int64_t v) {
+    return std::string{static_cast<char>('0' + v / 10), static_cast<char>('0' + v % 10)};
+  };
+  return two(s / 60 % 60) + ":" + two(s % 60);
+}
+
 }  // namespace vzr

@@ -24,4 +24,9 @@ std::string patternText(double v, int minIntDigits, int decimals);
 /// The value rounded toward minus infinity, as integerText (-0.5 -> "-1").
 std::string floorText(double v);
 
+/// A duration as "nn:ss": the minutes and seconds it reads as a time of day,
+/// two digits each, hours dropped (75 -> "01:15", 3675 -> "01:15"). A
+/// negative duration shows as "00:00".
+std::string minutesSecondsText(std::int64_t seconds);
+
 }  // namespace vzr

@@ -84,9 +84,17 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       w = cb;
       break;
     }
-    case ElementKind::Button:
-      w = new QPushButton(qs(e.caption), client_);
+    case ElementKind::Button: {
+      auto* b = new QPushButton(qs(e.caption), client_);
+      connect(b, &QPushButton::clicked, this, [this] {
+        if (rendering_ || !core_) return;
+        core_->runButtonClicked();
+        render();
+      });
+      b->installEventFilter(this);
+      w = b;
       break;
+    }
     case ElementKind::ScrollBar: {
       auto* sb = new QScrollBar(Qt::Vertical, client_);
       sb->setRange(0, 0);
@@ -298,6 +306,22 @@ bool MainView::filterPortSelector(QComboBox* cb, QEvent* event) {
 }
 
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
+  if (auto* button = qobject_cast<QPushButton*>(watched)) {
+    // A held key does not repeat the press of the run button. The second
+    // press of a quick pair arrives as a double click, which the button
+    // takes as a press: every press counts, as on every control.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (key->isAutoRepeat() && (enter || key->key() == Qt::Key_Space)) return true;
+      // Enter presses a focused button, as Space does (Qt leaves Enter to
+      // dialogs' default buttons only).
+      if (enter) {
+        if (event->type() == QEvent::KeyPress) button->click();
+        return true;
+      }
+    }
+  }
   if (auto* cb = qobject_cast<QComboBox*>(widget("Combo3"));
       core_ && cb != nullptr && (watched == cb || watched == cb->lineEdit())) {
     if (filterPortSelector(cb, event)) return true;

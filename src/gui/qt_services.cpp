@@ -4,14 +4,20 @@
 #include <QMessageBox>
 
 namespace vzr::gui {
+namespace {
+
+QString qs(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+}  // namespace
 
 void QtDialogs::message(std::string_view text, std::string_view title) {
   if (beforeShow_) beforeShow_();
   // Before the window is first shown (a message of start-up) the box stands
   // on its own in the middle of the screen.
   QWidget* parent = parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr;
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), qsizetype(title.size())),
-                  QString::fromUtf8(text.data(), qsizetype(text.size())), QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent);
   ++open_;
   box.exec();
   --open_;
@@ -24,6 +30,22 @@ void QtEventPump::processPendingEvents() {
   if (sinceLastPass_.isValid() && sinceLastPass_.nsecsElapsed() < kSliceNs) return;
   QCoreApplication::processEvents();
   sinceLastPass_.start();
+}
+
+void QtDialogs::notice(std::string_view text, std::string_view title) {
+  if (beforeShow_) beforeShow_();
+  if (!notice_) {
+    // Parented so that it stays over the main window and closes with it.
+    notice_ = new QMessageBox(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent_);
+    notice_->setAttribute(Qt::WA_DeleteOnClose);
+    // A message box makes itself modal; this one must let the operator work on.
+    notice_->setWindowModality(Qt::NonModal);
+    notice_->setAttribute(Qt::WA_ShowWithoutActivating);
+  } else {
+    notice_->setWindowTitle(qs(title));
+    notice_->setText(qs(text));
+  }
+  notice_->show();
 }
 
 double QtClock::now() {

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
 #include <string>
 
@@ -10,13 +12,18 @@
 
 namespace vzr::gui {
 
-/// Modal message boxes with one OK button and no icon.
+/// Message boxes with one OK button and no icon: modal messages, and notices
+/// that stay over the window without blocking it or taking the focus.
 class QtDialogs : public Dialogs {
  public:
   /// beforeShow draws the window first, so the box stands over current values.
   QtDialogs(QWidget* parent, AfterEvent beforeShow)
       : parent_(parent), beforeShow_(std::move(beforeShow)) {}
   void message(std::string_view text, std::string_view title) override;
+  /// A notice while an earlier one is still open replaces its text.
+  void notice(std::string_view text, std::string_view title) override;
+  /// The notice on screen, if any.
+  QMessageBox* openNotice() const { return notice_; }
   bool showing() const override { return open_ > 0; }
   /// The window the boxes stand over (none: they stand alone).
   void setParent(QWidget* parent) { parent_ = parent; }
@@ -25,6 +32,7 @@ class QtDialogs : public Dialogs {
   QWidget* parent_;
   int open_ = 0;
   AfterEvent beforeShow_;
+  QPointer<QMessageBox> notice_;
 };
 
 /// Pending events run from inside a handler: every waiting event is handled

@@ -4,9 +4,10 @@ namespace vzr {
 
 struct MainContext;
 
-/// Empties the run log and the stored run time: TAKT_GO and T_ACCUM become 0,
-/// so the next run samples from 1 and its elapsed time counts from 00:00. The
-/// left-click selection of a layer calls it; the plots are redrawn by the caller.
+/// Empties the run log and the stored run time: TAKT_GO, T_ACCUM and
+/// T_ELAPSED become 0, so the next run samples from 1 and its elapsed time
+/// counts from 00:00, and a full log will be reported again. The left-click
+/// selection of a layer calls it; the plots are redrawn by the caller.
 void clearRunLog(MainContext& ctx);
 
 }  // namespace vzr

@@ -45,6 +45,8 @@ struct MainContext {
   /// The no-response message is on screen (its box is modal, and timers
   /// keep firing while it is open).
   bool noResponseOpen = false;
+  /// The operator has been told that the run log is full; cleared with the log.
+  bool runLogFullTold = false;
   /// KCAL holds the value read from the settings file (start-up got that
   /// far), so the exit may write it back.
   bool kcalLoaded = false;

@@ -40,6 +40,11 @@ class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual void message(std::string_view text, std::string_view title) = 0;
+  /// A message that does not block: returns at once and leaves a box with one
+  /// OK button on screen, not modal and without taking the focus, until the
+  /// operator closes it. For what the operator must learn while a deposition
+  /// goes on.
+  virtual void notice(std::string_view text, std::string_view title) = 0;
   /// A message box of the program is open now (a handler running under it
   /// must not stack another one on top).
   virtual bool showing() const = 0;

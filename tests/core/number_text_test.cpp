@@ -60,6 +60,20 @@ TEST(FloorText, RoundsTowardMinusInfinity) {
   EXPECT_EQ(floorText(std::numeric_limits<double>::infinity()), "0");
 }
 
+TEST(MinutesSecondsText, DropsTheHours) {
+  struct Case {
+    std::int64_t seconds;
+    const char* text;
+  } cases[] = {
+      {0, "00:00"},    {9, "00:09"},    {75, "01:15"},    {599, "09:59"}, {3599, "59:59"},
+      {3600, "00:00"}, {3675, "01:15"}, {10000, "46:40"}, {-1, "00:00"},  {86399, "59:59"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(minutesSecondsText(c.seconds), c.text);
+  }
+}
+
 TEST(Rounding, HalvesGoToEven) {
   EXPECT_EQ(roundHalfEvenInt16(250.5), 250);
   EXPECT_EQ(roundHalfEvenInt16(251.5), 252);

@@ -81,7 +81,9 @@ std::unique_ptr<Timer> VirtualTime::create(std::function<void()> onFire) {
 double VirtualTime::now() {
   // 2026-01-01 as days since 1899-12-30, truncated to whole seconds.
   constexpr double kEpochDays = 46023.0;
-  return kEpochDays + static_cast<double>(nowMs_ / 1000) / 86400.0;
+  const std::int64_t wallMs = nowMs_ + wallOffsetMs_;
+  const std::int64_t seconds = wallMs / 1000 - (wallMs % 1000 < 0 ? 1 : 0);  // floor
+  return kEpochDays + static_cast<double>(seconds) / 86400.0;
 }
 
 void VirtualTime::advance(std::int64_t ms) {
@@ -117,6 +119,10 @@ void FakeEventPump::processPendingEvents() {
   const std::function<void()> action = std::move(it->second);
   at.erase(it);
   action();
+}
+
+void FakeDialogs::notice(std::string_view text, std::string_view title) {
+  notices.push_back({std::string(text), std::string(title)});
 }
 
 namespace {

@@ -66,11 +66,15 @@ class FakeSerialLink : public SerialLink {
 class VirtualTime : public TimerFactory, public Clock {
  public:
   std::unique_ptr<Timer> create(std::function<void()> onFire) override;
-  /// Wall clock as days; starts at an arbitrary date and moves with advance().
+  /// Wall clock as days, whole seconds; starts at an arbitrary date and moves
+  /// with advance() and setWallClock().
   double now() override;
   /// Moves time forward, firing every due timer in order of its due time.
   void advance(std::int64_t ms);
   std::int64_t nowMs() const { return nowMs_; }
+  /// Sets the wall clock by ms (negative: back) as an operator or a
+  /// daylight-saving change sets the system time; the timers keep their pace.
+  void setWallClock(std::int64_t ms) { wallOffsetMs_ += ms; }
 
   struct Entry {
     std::function<void()> onFire;
@@ -83,11 +87,12 @@ class VirtualTime : public TimerFactory, public Clock {
  private:
   friend class VirtualTimer;
   std::int64_t nowMs_ = 0;
+  std::int64_t wallOffsetMs_ = 0;
   std::int64_t seq_ = 0;
   std::vector<std::shared_ptr<Entry>> entries_;
 };
 
-/// Message boxes recorded instead of shown. onMessage runs while the box
+/// Message boxes recorded instead of shown. onMessage runs while a modal box
 /// would be open (a test can advance time there to model a nested loop).
 class FakeDialogs : public Dialogs {
  public:
@@ -96,8 +101,11 @@ class FakeDialogs : public Dialogs {
     std::string title;
   };
   void message(std::string_view text, std::string_view title) override;
+  void notice(std::string_view text, std::string_view title) override;
   bool showing() const override { return open_ > 0; }
   std::vector<Box> boxes;
+  /// Notices, which do not block: onMessage does not run for them.
+  std::vector<Box> notices;
   std::function<void()> onMessage;
   /// The most boxes that were open at the same time.
   int maxOpen = 0;

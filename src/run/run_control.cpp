@@ -1,0 +1,88 @@
+#include "run/run_control.h"
+
+#include <optional>
+
+#include "window/main_context.h"
+
+namespace vzr {
+namespace {
+
+// The table row that shows the current layer, when the page on display holds it.
+std::optional<std::size_t> currentRow(const MainContext& ctx) {
+  const int r = ctx.s.program.CUR_LAYER - kRowsPerPage * ctx.c.VSK.value;
+  if (r < 1 || r > kRowsPerPage) return std::nullopt;
+  return static_cast<std::size_t>(r);
+}
+
+void start(MainContext& ctx) {
+  ProgramState& s = ctx.s;
+  MainControls& c = ctx.c;
+  LayerRecord& layer = s.current();
+  const auto row = currentRow(ctx);
+
+  if (row) c.Labeln[*row].background = colours::kRunActive;
+  s.MEASHUREMENT = kTrue;
+  s.RUNNING = 1;
+  // The white cell is the sign of a layer never started; when the table is
+  // paged away from the layer, its started flag (which the cell shows) decides.
+  const bool fresh = row ? c.tabthick[*row].background == colours::kWhite : layer.STARTED == kFalse;
+  if (fresh) s.FREQ_REF = s.FREQ;
+  enable(ctx.timers.Timer5);
+  c.Text16.visible = true;
+  c.Text17.visible = true;
+  s.T_START = ctx.svc.clock.now();
+  // What the run has stored so far: a stop before the first tick keeps it.
+  s.T_ELAPSED = s.T_ACCUM;
+  c.Command1.background = colours::kRunActive;
+  c.Command1.text = "Stop";
+  if (row) c.tabthick[*row].background = colours::kStartedCell;
+  layer.STARTED = kTrue;
+}
+
+void stop(MainContext& ctx) {
+  ProgramState& s = ctx.s;
+  MainControls& c = ctx.c;
+  s.MEASHUREMENT = kFalse;
+  s.RUNNING = 0;
+  // Disabled before T_ELAPSED is read, so no tick can change it afterwards.
+  disable(ctx.timers.Timer5);
+  s.T_ACCUM = s.T_ELAPSED;
+  if (const auto row = currentRow(ctx)) c.Labeln[*row].background = colours::kRowGrey;
+  c.Command1.background = colours::kRowGrey;
+  c.Command1.text = "Поехали";
+  c.Text16.visible = false;
+  c.Text17.visible = false;
+}
+
+}  // namespace
+
+void toggleRun(MainContext& ctx) {
+  const ProgramState& s = ctx.s;
+  const LayerProgram& prog = s.program;
+  const bool starting = s.RUNNING == 0;
+
+  // The current layer's row label reads "0" exactly when the program is
+  // empty. A layer number past the end (after the last layer was removed)
+  // names a slot with a removed layer's leftovers: nothing to start on.
+  const bool undefined = prog.LAYER_COUNT <= 0 || s.current().THRESHOLD == 0 ||
+                         (starting && prog.CUR_LAYER > prog.LAYER_COUNT);
+  if (undefined) {
+    ctx.svc.dialogs.message(kLayerUndefinedText, kLayerUndefinedTitle);
+    return;
+  }
+  if (!ctx.svc.link.isOpen()) {
+    ctx.svc.dialogs.message(kPortClosedText, kPortClosedTitle);
+    return;
+  }
+  if (!starting) {
+    stop(ctx);
+    return;
+  }
+  if (prog.CUR_LAYER > 0) {
+    start(ctx);
+    return;
+  }
+  ctx.svc.dialogs.message(kNoLayerText, kNoLayerTitle);
+}
+
+}  // namespace vzr

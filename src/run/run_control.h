@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string_view>
+
+namespace vzr {
+
+struct MainContext;
+
+/// Refusal of the run button when the current layer is not defined.
+inline constexpr std::string_view kLayerUndefinedText =
+    "ОШИБКА ЗАДАНИЯ СЛОЯ ПРАВАЯ МЫШИ ПО НОМЕРУ СЛОЯ И ЗАДАЙТЕ ПОРОГОВУЮ ТОЛЩИНУ > 0";
+/// Title of kLayerUndefinedText.
+inline constexpr std::string_view kLayerUndefinedTitle = "ЗАПОЛНИТЕ ПАРАМЕТРЫ СЛОЯ";
+/// Refusal of the run button when the serial port is not open.
+inline constexpr std::string_view kPortClosedText = "ПОРТ НЕОТВЕЧАЕТ";
+/// Title of kPortClosedText; it ends with a blank.
+inline constexpr std::string_view kPortClosedTitle = "СМЕНИТЕ ПОРТ ";
+/// Refusal of the run button when there is no current layer at all.
+inline constexpr std::string_view kNoLayerText = "ПАРАМЕТРЫ СЛОЯ НЕ ЗАДАНЫ";
+/// Title of kNoLayerText.
+inline constexpr std::string_view kNoLayerTitle =
+    "ВСТАВТЕ СЛОЙ(правая клавиша мыши по номеру слоя)";
+
+/// The run button Command1: starts the measurement of CUR_LAYER, or stops the
+/// run in progress. Both ways it first refuses, with a message and no change,
+/// while the program is empty or the current layer's threshold is 0, then
+/// while the port is closed; a start is also refused for a current layer
+/// beyond the last layer of the program. A start marks the layer started,
+/// takes FREQ as FREQ_REF unless the layer was started before, enables Timer5,
+/// shows Text16 and Text17 and notes T_START; a stop disables Timer5, keeps
+/// the elapsed time in T_ACCUM and hides the two displays. The run log is
+/// kept either way. The current layer's row is recoloured only while the
+/// table shows it.
+void toggleRun(MainContext& ctx);
+
+}  // namespace vzr

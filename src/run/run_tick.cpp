@@ -1,0 +1,72 @@
+#include "run/run_tick.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/number_text.h"
+#include "plots/plot_style.h"
+#include "plots/plots.h"
+#include "state/rounding.h"
+#include "window/main_context.h"
+
+namespace vzr {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// Keeps the elapsed time where the previous tick left it when the wall clock
+// has been set between two ticks. True when it had to.
+bool absorbClockChange(ProgramState& s) {
+  const double elapsed = s.T_NOW - s.T_START + s.T_ACCUM;
+  const std::int64_t step = wholeSeconds(elapsed - s.T_ELAPSED);
+  if (step >= 0 && step <= kLongestTickGapSeconds) return false;
+  s.T_START += elapsed - s.T_ELAPSED;
+  return true;
+}
+
+void tellLogFull(MainContext& ctx) {
+  if (ctx.runLogFullTold) return;
+  ctx.runLogFullTold = true;
+  ctx.svc.dialogs.notice(kLogFullText, kLogFullTitle);
+}
+
+}  // namespace
+
+std::int64_t wholeSeconds(double days) {
+  return std::llround(days * kSecondsPerDay);
+}
+
+void runTick(MainContext& ctx) {
+  ProgramState& s = ctx.s;
+  MainControls& c = ctx.c;
+
+  s.T_NOW = ctx.svc.clock.now();
+  const bool clockSet = absorbClockChange(s);
+  s.T_ELAPSED = s.T_NOW - s.T_START + s.T_ACCUM;
+  c.labtimego.text = minutesSecondsText(wholeSeconds(s.T_ELAPSED));
+  // A tick that finds the clock set has seen no second of run time go by.
+  if (clockSet || s.T_NOW == s.T_LAST) {
+    s.T_LAST = s.T_NOW;
+    return;
+  }
+  if (s.TAKT_GO >= kMaxSamples) {
+    tellLogFull(ctx);
+    s.T_LAST = s.T_NOW;
+    return;
+  }
+
+  const std::int32_t t = ++s.TAKT_GO;
+  const auto ut = static_cast<std::size_t>(t);
+  s.SCALE_TIME = static_cast<std::int16_t>(1 + t / 300);
+  c.Text13.text = integerText(s.SCALE_TIME * 5);
+  s.THICK_LOG[ut] = std::max(roundHalfEvenSaturated(s.THICKNESS), kLowestLoggedThickness);
+  s.RATE_LOG[ut] = static_cast<float>(s.RATE);
+  if (s.SCALE_TIME != s.SCALE_TIME1) SHOWPLOTS(ctx);
+  s.SCALE_TIME1 = s.SCALE_TIME;
+  ctx.svc.pic1.setPenWidth(plot::kTracePen);
+  ctx.svc.pic2.setPenWidth(plot::kTracePen);
+  drawSample(ctx, t, s.RATE);
+  s.T_LAST = s.T_NOW;
+}
+
+}  // namespace vzr

@@ -1,0 +1,152 @@
+// A measured layer end to end: the program (Qt serial link on a
+// pseudo-terminal, the real event loop and clock, the core and the view)
+// against the simulated monitor depositing at a known rate. The run button is
+// clicked, twenty seconds pass, and the logged thickness and the shown rate are
+// compared with what the crystal model deposited.
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "gui/application.h"
+#include "link/frame.h"
+#include "run/run_tick.h"
+#include "sim/crystal.h"
+#include "sim/pty_monitor.h"
+
+using vzr::gui::Application;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kRate = 2.5;  // Å/s
+
+// One frame as the program handled it.
+struct Seen {
+  SteadyClock::time_point at;  // after the core had handled it
+  std::int32_t samples;        // TAKT_GO then
+};
+
+}  // namespace
+
+class RunEndToEndTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void aTwentySecondRunFollowsTheDeposition() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    vzr::sim::MonitorOptions o;
+    o.crystal.rate = kRate;
+    o.link = dir.filePath("monitor").toStdString();
+    auto made = vzr::sim::PtyMonitor::create(o);
+    QVERIFY(made.ok());
+    auto mon = std::move(made).value();
+    mon->start();
+
+    vzr::CommandLine cl;
+    cl.ports[1] = mon->devicePath();
+    cl.dataDir = dir.path().toStdString();
+    Application app(cl, cl.dataDir);
+    QVERIFY(app.start().ok());
+    vzr::ProgramState& s = app.state();
+    QCOMPARE(s.KCAL, o.crystal.kcal);
+
+    // The layer as the simulated crystal deposits it.
+    s.program.LAYER_COUNT = s.program.NLAYER = 1;
+    s.program.CUR_LAYER = 1;
+    vzr::LayerRecord& layer = s.program.layer(1);
+    layer.THRESHOLD = 1000;
+    layer.DENSITY = o.crystal.density;
+    layer.KGF = o.crystal.kgf;
+    app.core().showTab();
+    app.view().render();
+
+    std::vector<Seen> seen;
+    app.link().setFrameObserver([&] { seen.push_back({SteadyClock::now(), s.TAKT_GO}); });
+    QTRY_COMPARE_WITH_TIMEOUT(s.GENERATION, vzr::kTrue, 2000);
+    QTest::qWait(300);
+
+    auto* button = qobject_cast<QPushButton*>(app.view().widget("Command1"));
+    const std::size_t reference = seen.size() - 1;  // the frame FREQ_REF comes from
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(s.RUNNING, 1);
+    QTest::qWait(20000);
+    const QString shownRate = qobject_cast<QLabel*>(app.view().widget("labdeprate"))->text();
+    const std::size_t lastFrame = seen.size() - 1;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(s.RUNNING, 0);
+    app.link().setFrameObserver({});
+
+    // Each frame answers the last request before it; the model deposits from
+    // the moment the monitor was made, and answers with the thickness at the
+    // moment the request came in.
+    const auto requests = mon->requestTimes();
+    const SteadyClock::time_point created =
+        SteadyClock::now() - std::chrono::duration_cast<SteadyClock::duration>(
+                                 std::chrono::duration<double>(mon->elapsedSeconds()));
+    const auto depositedAt = [&](const Seen& f) {
+      const auto it = std::upper_bound(requests.begin(), requests.end(), f.at);
+      return kRate * std::chrono::duration<double>(*std::prev(it) - created).count();
+    };
+    QVERIFY(!requests.empty() && requests.front() < seen[reference].at);
+
+    // One count of the monitor near 6 MHz, in Å: the resolution of any thickness.
+    const std::uint32_t count = vzr::sim::countForFrequency(o.crystal.startHz);
+    const double resolution =
+        vzr::thicknessFrom({vzr::frequencyFromCount(count), vzr::frequencyFromCount(count + 1),
+                            o.crystal.density, o.crystal.kgf, s.KCAL});
+    QVERIFY2(resolution > 0.3 && resolution < 0.5, qPrintable(QString::number(resolution)));
+
+    // One sample a second: 20 s of run time hold 20 or 21 samples (the first at once).
+    const std::int64_t elapsed = vzr::wholeSeconds(s.T_ACCUM);
+    QVERIFY2(elapsed >= 19 && elapsed <= 21, qPrintable(QString::number(elapsed)));
+    QVERIFY2(std::abs(s.TAKT_GO - (elapsed + 1)) <= 1, qPrintable(QString::number(s.TAKT_GO)));
+
+    // Sample i holds the thickness of the last frame before its tick, whole
+    // Å: within one count and the rounding of what was deposited since the
+    // reference frame. Its rate is the growth over the last four frames.
+    const double start = depositedAt(seen[reference]);
+    for (std::int32_t i = 1; i <= s.TAKT_GO; ++i) {
+      const auto frame = std::find_if(seen.begin() + std::ptrdiff_t(reference), seen.end(),
+                                      [i](const Seen& f) { return f.samples >= i; });
+      QVERIFY(frame != seen.end());
+      const auto before = std::prev(frame);
+      const double deposited = depositedAt(*before) - start;
+      const double logged = s.THICK_LOG[std::size_t(i)];
+      QVERIFY2(
+          std::abs(logged - deposited) <= 0.5 + resolution + 1e-3,
+          qPrintable(
+              QString("sample %1: logged %2, deposited %3").arg(i).arg(logged).arg(deposited)));
+      if (before - seen.begin() < std::ptrdiff_t(reference) + 5) continue;  // history from the run
+      const double grown = depositedAt(*before) - depositedAt(*(before - 4));
+      const double rate = s.RATE_LOG[std::size_t(i)];
+      QVERIFY2(std::abs(rate - grown) <= resolution + 1e-3,
+               qPrintable(QString("sample %1: rate %2, grown %3").arg(i).arg(rate).arg(grown)));
+    }
+    // The rate display shows the last frame's rate with one decimal.
+    const double grown = depositedAt(seen[lastFrame]) - depositedAt(seen[lastFrame - 4]);
+    QVERIFY2(std::abs(shownRate.toDouble() - grown) <= resolution + 0.05 + 1e-3,
+             qPrintable(shownRate));
+    QCOMPARE(shownRate.size(), 4);
+
+    // Both traces were drawn in their colours (points, connectors) in the lower half.
+    for (int pic : {0, 1}) {
+      const QImage image = app.view().plot(pic)->canvas().image().copy();
+      bool trace = false;
+      for (int y = image.height() / 2; y < image.height() && !trace; ++y)
+        for (int x = 0; x < image.width() && !trace; ++x)
+          trace = QColor(image.pixel(x, y)) == QColor(255, 255, 0) ||
+                  QColor(image.pixel(x, y)) == QColor(250, 250, 0);
+      QVERIFY2(trace, pic == 0 ? "thickness plot" : "rate plot");
+    }
+  }
+};
+
+QTEST_MAIN(RunEndToEndTest)
+#include "run_e2e_test.moc"
