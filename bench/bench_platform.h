@@ -101,6 +101,12 @@ class IdleFiles : public FileLocations {
   std::string dataDir() const override { return "."; }
 };
 
+class IdleFileDialogs : public FileDialogs {
+ public:
+  std::optional<std::string> openFile(std::string_view, std::string_view) override { return {}; }
+  std::optional<std::string> saveFile(std::string_view, std::string_view) override { return {}; }
+};
+
 class IdleCanvas : public Canvas {
  public:
   void clear() override {}
@@ -140,8 +146,11 @@ class LibraryFolder : public FileLocations {
 
 /// A main window's state and controls over idle services and the given canvases.
 struct Platform {
-  Platform(Canvas& thick, Canvas& rate)
-      : ctx{state, controls, {link, timers, clock, dialogs, files, thick, rate}, {}} {}
+  Platform(Canvas& thick, Canvas& rate) : ctx{state, controls, services(clock, thick, rate), {}} {}
+  /// The idle services with another clock and canvases.
+  MainServices services(Clock& withClock, Canvas& thick, Canvas& rate) {
+    return {link, timers, withClock, dialogs, files, thick, rate, fileDialogs};
+  }
   ProgramState state;
   MainControls controls = initialMainControls();
   IdleSerialLink link;
@@ -149,6 +158,7 @@ struct Platform {
   IdleClock clock;
   IdleDialogs dialogs;
   IdleFiles files;
+  IdleFileDialogs fileDialogs;
   MainContext ctx;
 };
 

@@ -31,9 +31,11 @@ void BM_RenderOneFrame(benchmark::State& st) {
   bench::IdleClock clock;
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
+  bench::IdleFileDialogs fileDialogs;
   ProgramState state;
-  MainWindow window{
-      state, {link, timers, clock, dialogs, files, view.plot(0)->canvas(), view.plot(1)->canvas()}};
+  MainWindow window{state,
+                    {link, timers, clock, dialogs, files, view.plot(0)->canvas(),
+                     view.plot(1)->canvas(), fileDialogs}};
   state.program.NLAYER = state.program.LAYER_COUNT = 1;
   state.program.layer(1).THRESHOLD = 1000;
   state.FREQ_REF = 6000500.0;

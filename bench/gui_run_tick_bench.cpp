@@ -19,7 +19,7 @@ struct Run {
       : thick(2370, QSize(320, 158), 1.0),
         rate(2385, QSize(320, 159), 1.0),
         p(thick, rate),
-        ctx{p.state, p.controls, {p.link, p.timers, clock, p.dialogs, p.files, thick, rate}, {}} {
+        ctx{p.state, p.controls, p.services(clock, thick, rate), {}} {
     vzr::ProgramState& s = p.state;
     vzr::INIT_LAYERS(s);
     s.program.NLAYER = s.program.LAYER_COUNT = 1;

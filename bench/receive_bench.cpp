@@ -17,8 +17,9 @@ struct Running {
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
   bench::IdleCanvas pic1, pic2;
+  bench::IdleFileDialogs fileDialogs;
   ProgramState state;
-  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2}};
+  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2, fileDialogs}};
 
   Running() {
     INIT_LAYERS(state);
@@ -52,8 +53,9 @@ void BM_UnsolicitedSecondOfLine(benchmark::State& st) {
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
   bench::IdleCanvas pic1, pic2;
+  bench::IdleFileDialogs fileDialogs;
   ProgramState state;
-  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2}};
+  MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2, fileDialogs}};
   std::vector<std::uint8_t> line(1920);
   std::uint32_t x = 12345;
   for (auto& b : line) {

@@ -12,8 +12,7 @@ void BM_RunTickWithoutSample(benchmark::State& st) {
   vzr::bench::IdleCanvas rate;
   vzr::bench::Platform p(thick, rate);
   vzr::bench::SetClock clock;
-  vzr::MainContext ctx{
-      p.state, p.controls, {p.link, p.timers, clock, p.dialogs, p.files, thick, rate}, {}};
+  vzr::MainContext ctx{p.state, p.controls, p.services(clock, thick, rate), {}};
   vzr::ProgramState& s = p.state;
   s.T_START = clock.days - 100.0 / 86400.0;
   s.T_ELAPSED = 100.0 / 86400.0;

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "editor/layer_editing.h"
 #include "editor/table_view.h"
+#include "files/layer_program_file.h"
 #include "link/polling.h"
 #include "link/port_opening.h"
 #include "link/receive_path.h"
@@ -68,6 +69,18 @@ void MainWindow::inslayerChosen() {
 
 void MainWindow::runButtonClicked() {
   toggleRun(ctx_);
+}
+
+void MainWindow::loadProgram() {
+  vzr::loadProgram(ctx_);
+}
+
+void MainWindow::saveProgram() {
+  vzr::saveProgram(ctx_);
+}
+
+void MainWindow::importDesign() {
+  vzr::importDesign(ctx_, design_);
 }
 
 void MainWindow::insertLayer() {

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/design_import.h"
 #include "plots/rate_scale.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
@@ -45,6 +46,10 @@ class MainWindow : public MainWindowCalls {
   void inslayerChosen();
   /// The run button Command1 was clicked: starts or stops the run.
   void runButtonClicked();
+  /// Menu items of "Файл": Load, Save and INPORT.
+  void loadProgram();
+  void saveProgram();
+  void importDesign();
 
   // The calls of the material library window.
   void insertLayer() override;
@@ -58,6 +63,7 @@ class MainWindow : public MainWindowCalls {
  private:
   MainControls controls_;
   MainContext ctx_;
+  DesignImportState design_;
   bool exited_ = false;
 };
 

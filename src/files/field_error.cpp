@@ -1,5 +1,6 @@
 #include "files/field_error.h"
 
+#include <string>
 #include <utility>
 
 namespace vzr {
@@ -16,6 +17,8 @@ std::string_view fieldErrorText(FieldErrorKind kind) {
       return "Переполнение";
     case FieldErrorKind::WriteFailure:
       return "Ошибка записи файла";
+    case FieldErrorKind::LayerCount:
+      return "Недопустимое число слоёв";
   }
   return "Ошибка файла";
 }
@@ -27,6 +30,18 @@ Failure fieldFailure(FieldErrorKind kind, std::string_view detail) {
     message += detail;
   }
   return {static_cast<int>(kind), std::move(message)};
+}
+
+Failure atPlace(Failure f, std::size_t line, int layer, std::string_view field) {
+  std::string place;
+  if (line > 0) place += "строка " + std::to_string(line);
+  if (layer > 0) place += (place.empty() ? "слой " : ", слой ") + std::to_string(layer);
+  if (!field.empty()) {
+    if (!place.empty()) place += ": ";
+    place += field;
+  }
+  if (!place.empty()) f.message += " (" + place + ")";
+  return f;
 }
 
 bool isFieldError(const Failure& f, FieldErrorKind kind) {

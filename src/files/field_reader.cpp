@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "files/cp1251.h"
 #include "files/field_error.h"
@@ -96,6 +97,7 @@ Result<T> parseReal(std::string_view field) {
 
 bool FieldReader::skipToField() {
   while (pos_ < data_.size() && (isBlank(data_[pos_]) || isBreak(data_[pos_]))) ++pos_;
+  fieldStart_ = pos_;
   return pos_ < data_.size();
 }
 
@@ -196,10 +198,48 @@ Status FieldReader::skip() {
   return {};
 }
 
+std::size_t FieldReader::fieldLine() const {
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < fieldStart_; ++i) {
+    // CR LF is one break, and so are a lone CR and a lone LF.
+    if (data_[i] == '\n' || (data_[i] == '\r' && (i + 1 >= data_.size() || data_[i + 1] != '\n')))
+      ++line;
+  }
+  return line;
+}
+
 bool FieldReader::atEnd() const {
   std::size_t p = pos_;
   while (p < data_.size() && (isBlank(data_[p]) || isBreak(data_[p]))) ++p;
   return p == data_.size();
+}
+
+namespace {
+
+template <typename T, typename Read>
+Status storeOrPlace(FieldReader& r, T& slot, int layer, std::string_view field, Read read) {
+  auto v = read();
+  if (!v) return atPlace(v.failure(), r.fieldLine(), layer, field);
+  slot = std::move(v).value();
+  return {};
+}
+
+}  // namespace
+
+Status readInto(FieldReader& r, std::int16_t& slot, int layer, std::string_view field) {
+  return storeOrPlace(r, slot, layer, field, [&] { return r.readInt16(); });
+}
+
+Status readInto(FieldReader& r, std::int32_t& slot, int layer, std::string_view field) {
+  return storeOrPlace(r, slot, layer, field, [&] { return r.readInt32(); });
+}
+
+Status readInto(FieldReader& r, float& slot, int layer, std::string_view field) {
+  return storeOrPlace(r, slot, layer, field, [&] { return r.readSingle(); });
+}
+
+Status readInto(FieldReader& r, std::string& slot, int layer, std::string_view field) {
+  return storeOrPlace(r, slot, layer, field, [&] { return r.readText(); });
 }
 
 }  // namespace vzr

@@ -46,6 +46,11 @@ class FieldReader {
   bool atEnd() const;
   /// Offset of the next unread byte.
   std::size_t position() const { return pos_; }
+  /// Line (1-based) on which the field last read or asked for begins; after
+  /// an EndOfFile, the line after the last one. 1 before any read. Counts the
+  /// line breaks before it, so it costs a pass over the bytes read so far:
+  /// meant for error messages.
+  std::size_t fieldLine() const;
 
  private:
   bool skipToField();
@@ -57,6 +62,16 @@ class FieldReader {
 
   std::string_view data_;
   std::size_t pos_ = 0;
+  std::size_t fieldStart_ = 0;
 };
+
+/// Reads the next field into `slot` as the slot's type (16-bit or 32-bit
+/// integer, single, text) and stores it at once; on failure the slot keeps
+/// its value and the failure's message names where it happened (atPlace:
+/// the field's line, `layer` unless 0, `field`).
+Status readInto(FieldReader& r, std::int16_t& slot, int layer, std::string_view field);
+Status readInto(FieldReader& r, std::int32_t& slot, int layer, std::string_view field);
+Status readInto(FieldReader& r, float& slot, int layer, std::string_view field);
+Status readInto(FieldReader& r, std::string& slot, int layer, std::string_view field);
 
 }  // namespace vzr

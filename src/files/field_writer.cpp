@@ -1,5 +1,7 @@
 #include "files/field_writer.h"
 
+#include <algorithm>
+
 #include "base/number_text.h"
 #include "files/cp1251.h"
 
@@ -23,8 +25,9 @@ void FieldWriter::real(double v) {
 }
 
 void FieldWriter::text(std::string_view utf8) {
-  const auto encoded = utf8ToCp1251(utf8);
+  auto encoded = utf8ToCp1251(utf8);
   replaced_ += encoded.replaced;
+  std::replace(encoded.bytes.begin(), encoded.bytes.end(), '"', '\'');
   bytes_ += '"';
   bytes_ += encoded.bytes;
   bytes_ += '"';

@@ -9,8 +9,8 @@ namespace vzr {
 
 /// Builds the bytes of a data file, one field per line, each line ended by
 /// CR LF (the last one too). What FieldReader reads back is what was written,
-/// except reals beyond the written digits, texts holding '"' (cut there) and
-/// characters Windows-1251 has no byte for (written as '?').
+/// except reals beyond the written digits, '"' inside a text (written as '\'')
+/// and characters Windows-1251 has no byte for (written as '?').
 class FieldWriter {
  public:
   /// Plain decimal digits, "-" first when negative.
@@ -19,7 +19,9 @@ class FieldWriter {
   void single(float v);
   /// At most fifteen significant digits, as doubleText.
   void real(double v);
-  /// The text between double quotes, in Windows-1251, nothing escaped.
+  /// The text between double quotes, in Windows-1251. A '"' inside would end
+  /// the text early on reading (and with a comma after it, shift every later
+  /// field), so each one is written as an apostrophe.
   void text(std::string_view utf8);
 
   /// The file content written so far.

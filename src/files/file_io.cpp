@@ -8,8 +8,14 @@
 #include "files/field_error.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
 #include <fstream>
 #include <iterator>
+#include <string>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string reason(int err) {
-  return std::system_category().message(err);
-}
-
 Failure openFailure(const std::string& path, std::string_view why) {
   return fieldFailure(FieldErrorKind::CannotOpen, path + ": " + std::string(why));
 }
@@ -37,8 +39,48 @@ Failure writeFailure(const std::string& path, std::string_view why) {
 
 constexpr std::string_view kTooLarge = "файл слишком большой";
 constexpr std::string_view kNotRegular = "это не обычный файл";
+constexpr std::string_view kPartlyWritten = "файл записан не полностью";
 
 #ifndef _WIN32
+
+// The platform's reason in the operator's language, for the failures a data
+// file meets; any other keeps the platform's own words.
+std::string reason(int err) {
+  switch (err) {
+    case ENOENT:
+      return "нет такого файла или папки";
+    case EACCES:
+      return "нет прав доступа";
+    case EPERM:
+      return "операция не разрешена";
+    case EISDIR:
+      return "это папка";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case EROFS:
+      return "файловая система только для чтения";
+    case ENOSPC:
+      return "на диске нет места";
+    case EDQUOT:
+      return "превышена дисковая квота";
+    case EFBIG:
+      return std::string(kTooLarge);
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case ELOOP:
+      return "слишком много символических ссылок";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case EBUSY:
+    case ETXTBSY:
+      return "файл занят";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    default:
+      return std::system_category().message(err);
+  }
+}
 
 // Closes the descriptor when the scope ends, whatever path leaves it.
 class Descriptor {
@@ -61,20 +103,168 @@ class Descriptor {
   int fd_;
 };
 
-// mkstemp creates the file 0600; the replacement keeps the mode of the file it
-// replaces, and a new file gets the mode an ordinary create would give it.
-mode_t newFileMode(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+// The mode an ordinary create gives a new file (mkstemp makes it 0600).
+mode_t newFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
 }
 
+// 0, or the error of the write that failed. A write that makes no progress
+// and reports no error would loop forever, and counts as an I/O error.
+int writeAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+fs::path folderOf(const fs::path& p) {
+  return p.has_parent_path() ? p.parent_path() : fs::path(".");
+}
+
+// The file a path finally names once its symbolic links are followed; it may
+// not exist yet (a dangling link names the file it would create).
+Result<std::string> followLinks(const std::string& path) {
+  std::string p = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::vector<char> buf(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n < 0) return writeFailure(path, reason(errno));
+    // A link that grew since lstat is read again on the next hop.
+    if (static_cast<std::size_t>(n) == buf.size()) continue;
+    const fs::path link(std::string(buf.data(), static_cast<std::size_t>(n)));
+    p = link.is_absolute() ? link.string() : (folderOf(fs::path(p)) / link).string();
+  }
+  return writeFailure(path, reason(ELOOP));
+}
+
+enum class Replace { Done, Failed, NoTemporary };
+struct Replaced {
+  Replace outcome;
+  Status status;
+};
+
+// Writes the bytes into a temporary file beside `target`, with the owner,
+// group and mode of the file it replaces (`old`, or none for a new file),
+// flushes it and renames it over the target. NoTemporary: the temporary
+// could not be made, given the owner or put in place, and the target is as
+// it was; Failed: the bytes could not be written, and the target is as it was.
+Replaced replaceThroughTemporary(const std::string& target, const struct stat* old,
+                                 std::string_view bytes, const std::string& shown) {
+  const fs::path t(target);
+  const fs::path dir = folderOf(t);
+  // The temporary's name must fit the file system's limit whatever the target's length.
+  std::string stem = t.filename().string().substr(0, 200);
+  const std::string tmpl = (dir / (stem + ".tmp-XXXXXX")).string();
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  Descriptor fd(::mkstemp(name.data()));
+  if (fd.get() < 0) return {Replace::NoTemporary, writeFailure(shown, reason(errno))};
+  const std::string tmp(name.data());
+  auto discard = [&](Replace outcome, int err) -> Replaced {
+    if (fd.get() >= 0) (void)fd.release();
+    ::unlink(tmp.c_str());
+    return {outcome, writeFailure(shown, reason(err))};
+  };
+
+  if (old != nullptr) {
+    // A file that would change hands by the rename (someone else's, which
+    // only root can give back) is overwritten in place instead.
+    struct stat mine {};
+    if (::fstat(fd.get(), &mine) != 0) return discard(Replace::NoTemporary, errno);
+    if ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) &&
+        ::fchown(fd.get(), old->st_uid, old->st_gid) != 0)
+      return discard(Replace::NoTemporary, errno);
+  }
+  const mode_t mode = old != nullptr ? (old->st_mode & 07777) : newFileMode();
+  if (::fchmod(fd.get(), mode) != 0) return discard(Replace::NoTemporary, errno);
+  if (const int err = writeAll(fd.get(), bytes); err != 0) return discard(Replace::Failed, err);
+  if (::fsync(fd.get()) != 0) return discard(Replace::Failed, errno);
+  if (fd.release() != 0) return discard(Replace::Failed, errno);
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return discard(Replace::NoTemporary, errno);
+  // Makes the rename itself durable; a failure here leaves a complete file either way.
+  Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) (void)::fsync(dirFd.get());
+  return {Replace::Done, {}};
+}
+
+// Overwrites the open file with the bytes and cuts it to their length.
+Status overwriteInPlace(Descriptor& fd, off_t oldSize, std::string_view bytes,
+                        const std::string& shown) {
+  // Room for the new content is taken before anything is overwritten, so
+  // that a full disk or a size limit fails with the old content intact.
+  const auto size = static_cast<off_t>(bytes.size());
+  if (size > oldSize) {
+    const int err = ::posix_fallocate(fd.get(), 0, size);
+    if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+      (void)::ftruncate(fd.get(), oldSize);
+      return writeFailure(shown, reason(err));
+    }
+  }
+  auto damaged = [&](int err) {
+    return writeFailure(shown, reason(err) + "; " + std::string(kPartlyWritten));
+  };
+  if (const int err = writeAll(fd.get(), bytes); err != 0) return damaged(err);
+  if (::ftruncate(fd.get(), size) != 0) return damaged(errno);
+  if (::fsync(fd.get()) != 0) return damaged(errno);
+  if (fd.release() != 0) return damaged(errno);
+  return {};
+}
+
 #else
+
+// errno values, from the standard library's file streams.
+std::string reason(int err) {
+  return std::generic_category().message(err);
+}
 
 fs::path pathFromUtf8(const std::string& s) {
   return fs::path(std::u8string(s.begin(), s.end()));
+}
+
+std::string reason(DWORD err) {
+  return std::system_category().message(static_cast<int>(err));
+}
+
+// Closes the handle when the scope ends.
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+    if (valid()) CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// 0, or the error of the write that failed.
+DWORD writeAll(HANDLE h, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(h, bytes.data() + done, want, &wrote, nullptr)) return GetLastError();
+    if (wrote == 0) return ERROR_WRITE_FAULT;
+    done += wrote;
+  }
+  return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
 #endif
@@ -117,53 +307,33 @@ Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
-  const fs::path target(path);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (dir / (target.filename().string() + ".tmp-XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
+  const auto followed = followLinks(path);
+  if (!followed) return followed.failure();
+  const std::string& target = *followed;
 
-  Descriptor fd(::mkstemp(name.data()));
+  struct stat st {};
+  const bool exists = ::lstat(target.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return writeFailure(path, reason(errno));
+  if (exists && S_ISDIR(st.st_mode)) return writeFailure(path, reason(EISDIR));
+  if (exists && !S_ISREG(st.st_mode)) return writeFailure(path, kNotRegular);
+  if (!exists) return replaceThroughTemporary(target, nullptr, bytes, path).status;
+
+  // Opening the file for writing (without changing it) is the test that the
+  // user may write it: a rename beside it would replace it regardless.
+  Descriptor fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) return writeFailure(path, reason(errno));
-  const std::string tmp(name.data());
+  if (::fstat(fd.get(), &st) != 0) return writeFailure(path, reason(errno));
+  if (!S_ISREG(st.st_mode)) return writeFailure(path, kNotRegular);
 
-  auto fail = [&](int err) -> Status {
-    if (fd.get() >= 0) (void)fd.release();
-    ::unlink(tmp.c_str());
-    return writeFailure(path, reason(err));
-  };
-
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    // A write that makes no progress and reports no error would loop forever.
-    if (n == 0) return fail(EIO);
-    done += static_cast<std::size_t>(n);
+  // A file with further names (hard links) keeps them only when overwritten.
+  if (st.st_nlink <= 1) {
+    Replaced r = replaceThroughTemporary(target, &st, bytes, path);
+    if (r.outcome != Replace::NoTemporary) return r.status;
   }
-  if (::fchmod(fd.get(), newFileMode(path)) != 0) return fail(errno);
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.release() != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return writeFailure(path, reason(err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return writeFailure(path, reason(err));
-  }
-  // Makes the rename itself durable; a failure here leaves a complete file either way.
-  Descriptor dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) (void)::fsync(dirFd.get());
-  return {};
+  return overwriteInPlace(fd, st.st_size, bytes, path);
 }
 
 #else
-
 Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
   std::error_code ec;
   const fs::path p = pathFromUtf8(path);
@@ -181,27 +351,63 @@ Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
-  const fs::path target = pathFromUtf8(path);
-  fs::path tmp = target;
-  tmp += ".tmp";
   std::error_code ec;
+  fs::path target = pathFromUtf8(path);
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
+    const fs::path link = fs::read_symlink(target, ec);
+    if (ec) return writeFailure(path, ec.message());
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return writeFailure(path, reason(DWORD{ERROR_DIRECTORY}));
+  // Opening the file for writing (without changing it) is the test that the
+  // user may write it, read-only attribute and access rights included.
+  Handle existing(exists ? CreateFileW(target.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                         : INVALID_HANDLE_VALUE);
+  if (exists && !existing.valid()) return writeFailure(path, reason(GetLastError()));
+
+  fs::path tmp = target;
+  tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId());
+  DWORD tmpError = 0;
   {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return writeFailure(path, reason(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      return writeFailure(path, reason(errno));
+    Handle out(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (out.valid()) {
+      if (const DWORD err = writeAll(out.get(), bytes); err != 0) {
+        out.reset();
+        DeleteFileW(tmp.c_str());
+        return writeFailure(path, reason(err));
+      }
+      out.reset();
+      existing.reset();
+      // ReplaceFile keeps the replaced file's attributes and access rights.
+      const BOOL moved = exists ? ReplaceFileW(target.c_str(), tmp.c_str(), nullptr,
+                                               REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                : MoveFileExW(tmp.c_str(), target.c_str(),
+                                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      if (moved) return {};
+      tmpError = GetLastError();
+      DeleteFileW(tmp.c_str());
+    } else {
+      tmpError = GetLastError();
     }
   }
-  fs::rename(tmp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return writeFailure(path, ec.message());
-  }
+  if (!exists) return writeFailure(path, reason(tmpError));
+
+  // No temporary beside it: the file is overwritten in place.
+  if (!existing.valid())
+    existing.reset(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!existing.valid()) return writeFailure(path, reason(GetLastError()));
+  if (const DWORD err = writeAll(existing.get(), bytes); err != 0)
+    return writeFailure(path, reason(err) + "; " + std::string(kPartlyWritten));
+  if (!SetEndOfFile(existing.get()) || !FlushFileBuffers(existing.get()))
+    return writeFailure(path, reason(GetLastError()) + "; " + std::string(kPartlyWritten));
   return {};
 }
 

@@ -27,11 +27,19 @@ struct FileHead {
 /// size. CannotOpen failure as for readFileBytes, but never for the size.
 Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes);
 
-/// Replaces the file at `path` with `bytes`: writes a temporary file in the
-/// same folder, flushes it to the disk and renames it over the target. On any
-/// failure (WriteFailure, with the path and the platform's reason) the
-/// temporary is removed and the target keeps its former content, or stays
-/// absent.
+/// Replaces the file at `path` with `bytes`, so that a failure leaves the
+/// former content whole. Symbolic links are followed: the file they name is
+/// replaced (created, for a dangling link) and the links stay. A file the
+/// user may not write is never replaced. The bytes go into a temporary file
+/// beside the file, flushed to the disk and renamed over it, with the old
+/// file's mode, owner and group (a new file gets the mode a create gives).
+/// Where that cannot be done - no temporary can be made in the folder, the
+/// owner could not be kept, the rename is refused - or where the file has
+/// further hard links, the file is overwritten in place instead: room for the
+/// bytes is taken first, every write is checked, the rest is cut off and the
+/// file is flushed; only a failure after that point ("файл записан не
+/// полностью") can leave it damaged. Every failure is a WriteFailure naming
+/// `path` and the reason in words; no temporary file is left behind.
 Status writeFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace vzr

@@ -88,14 +88,17 @@ Status Application::start() {
     canvases_[i] = std::make_unique<QtCanvas>(
         e->height, scale.rect(e->left, e->top, e->width, e->height).size(), dpr);
   }
-  core_ = std::make_unique<MainWindow>(state_, MainServices{*link_, *timers_, clock_, *dialogs_,
-                                                            *files_, *canvases_[0], *canvases_[1]});
+  fileDialogs_ = std::make_unique<QtFileDialogs>(nullptr, drawNow);
+  core_ = std::make_unique<MainWindow>(
+      state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, *canvases_[0],
+                           *canvases_[1], *fileDialogs_});
   // Start-up first: the first poll is due one interval after it, and the
   // window is built meanwhile. A port message of start-up stands alone, not
   // over a half-built window.
   core_->startUp();
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
+  fileDialogs_->setParent(view_.get());
   // The operator's actions in the library's windows are drawn at once, like
   // those of the main window.
   library_ =

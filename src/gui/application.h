@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "gui/library_host.h"
 #include "gui/main_view.h"
+#include "gui/qt_file_dialogs.h"
 #include "gui/qt_serial_link.h"
 #include "gui/qt_services.h"
 #include "gui/qt_timer.h"
@@ -57,6 +58,7 @@ class Application {
   QtClock clock_;
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtFileLocations> files_;
+  std::unique_ptr<QtFileDialogs> fileDialogs_;
   std::unique_ptr<MainWindow> core_;
   std::unique_ptr<LibraryHost> library_;
 };

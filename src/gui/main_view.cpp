@@ -138,6 +138,18 @@ void MainView::buildMenus() {
     core_->inslayerChosen();
     render();
   });
+  connect(actions_["Load"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::loadProgram); });
+  connect(actions_["Save"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::saveProgram); });
+  connect(actions_["INPORT"], &QAction::triggered, this,
+          [this] { fileCommand(&MainWindow::importDesign); });
+}
+
+void MainView::fileCommand(void (MainWindow::*command)()) {
+  if (rendering_ || !core_) return;
+  (core_->*command)();
+  render();
 }
 
 void MainView::attach(MainWindow* core) {

@@ -64,6 +64,8 @@ class MainView : public QMainWindow {
   bool filterPortSelector(QComboBox* cb, QEvent* event);
   void build();
   void buildMenus();
+  /// A command of the file menu: the core's entry point, then a render.
+  void fileCommand(void (MainWindow::*command)());
   QWidget* createElement(const LayoutElement& e);
   void bindControls();
   void apply(Binding& b);

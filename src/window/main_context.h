@@ -29,6 +29,7 @@ struct MainServices {
   FileLocations& files;
   Canvas& pic1;  ///< thickness plot
   Canvas& pic2;  ///< rate plot
+  FileDialogs& fileDialogs;
 };
 
 /// What every handler of the main window works on: the shared program state,

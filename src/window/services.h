@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,21 @@ class EventPump {
  public:
   virtual ~EventPump() = default;
   virtual void processPendingEvents() = 0;
+};
+
+/// The platform's modal open and save file dialogs. A filter lists
+/// description and pattern pairs, each part ended by "|" except perhaps the
+/// last ("(*.VZR)|*.VZR"); patterns match names in any letter case. Other
+/// events (timers, frames) may run while a dialog is open.
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  /// The path of the file chosen to be read, or nothing when cancelled. The
+  /// file need not exist: opening it is the caller's to try and report.
+  virtual std::optional<std::string> openFile(std::string_view title, std::string_view filter) = 0;
+  /// The path to write to, exactly as chosen (no extension added), or
+  /// nothing when cancelled. Never asks whether to replace a file.
+  virtual std::optional<std::string> saveFile(std::string_view title, std::string_view filter) = 0;
 };
 
 /// Where the program's data files live (the program's folder, or --data-dir).

@@ -59,7 +59,7 @@ TEST(LibraryLoadGolden, EveryFileOfTheFolderLoadsAsItsOutcomeSays) {
   for (const fs::path& lmt : cases) {
     SCOPED_TRACE(lmt.filename().string());
     fs::path expectedPath = lmt;
-    expectedPath.replace_extension(".expected");
+    expectedPath.replace_extension(".expect");
     const std::string expected = withoutComments(test::readFile(expectedPath.string()));
     ASSERT_FALSE(expected.empty()) << "no outcome beside the case";
     LibraryRig r;

@@ -1,11 +1,13 @@
 #include "app/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
 #include "core/file_size_limit.h"
+#include "core/unprivileged.h"
 #include "files/field_error.h"
 #include "support/fakes.h"
 
@@ -127,6 +129,34 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(st.failure().kind, static_cast<int>(FieldErrorKind::WriteFailure));
   EXPECT_EQ(test::readFile(path), "2.5\r\n");
   EXPECT_EQ(readSettings(dir.path()), 2.5F);
+}
+
+TEST_F(SettingsFile, ALinkToTheFileStaysALinkAndItsTargetTakesTheValue) {
+  const auto target = dir.file("kept.ini");
+  test::writeFile(target, "2.5\r\n");
+  fs::create_symlink("kept.ini", path);
+  EXPECT_EQ(readSettings(dir.path()), 2.5F);
+  ASSERT_TRUE(writeSettings(dir.path(), 3.25F).ok());
+  EXPECT_TRUE(fs::is_symlink(path));
+  EXPECT_EQ(test::readFile(target), "3.25\r\n");
+  EXPECT_EQ(readSettings(dir.path()), 3.25F);
+}
+
+TEST_F(SettingsFile, AFileTheUserMayNotReadOrWriteIsLeftAsItIsAtStartUp) {
+  if (!test::canDropPrivileges()) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  test::writeFile(path, "2.5\r\n");
+  ASSERT_EQ(::chown(path.c_str(), test::kNobody, test::kNogroup), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0000), 0);
+  // Start-up as the file's owner: the default is used, and the file is not
+  // replaced by a readable one holding it.
+  const std::string kcal = test::asNobody([&] { return std::to_string(readSettings(dir.path())); });
+  EXPECT_EQ(kcal, std::to_string(1.75F));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0U);
+  EXPECT_EQ(test::readFile(path), "2.5\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -72,14 +72,50 @@ TEST(FieldReadWrite, EveryKindOfFieldReadsBackAsWritten) {
   EXPECT_TRUE(r.atEnd());
 }
 
-TEST(FieldReadWrite, TextWithAQuoteIsCutThereAndTheNextFieldIsStillFound) {
+TEST(FieldReadWrite, QuotesInsideATextAreWrittenAsApostrophesSoLaterFieldsStayInPlace) {
+  // Written raw, the quote before the comma would end the text there and make
+  // "b" the next field.
   FieldWriter w;
-  w.text("say \"hi\" now");
+  w.text("ZnS \"a\", b");
   w.integer(5);
+  EXPECT_EQ(w.bytes(), "\"ZnS 'a', b\"\r\n5\r\n");
   FieldReader r(w.bytes());
+  EXPECT_EQ(*r.readText(), "ZnS 'a', b");
+  EXPECT_EQ(*r.readInt16(), 5);
+  EXPECT_TRUE(r.atEnd());
+}
+
+TEST(FieldReader, TextWithAQuoteInsideIsCutThereAndTheRestOfTheLineDropped) {
+  FieldReader r("\"say \"hi\" now\"\r\n5\r\n");
   EXPECT_EQ(*r.readText(), "say ");
   EXPECT_EQ(*r.readInt16(), 5);
   EXPECT_TRUE(r.atEnd());
+}
+
+TEST(FieldReader, FieldLineIsWhereTheFieldBegins) {
+  // Lines: 1 "1,2", 2 empty, 3-4 a quoted text with a break inside, 5 empty
+  // and ended by a lone CR, 6 "7" ended by a lone LF, 7 "x" without a break.
+  FieldReader r("1,2\r\n\r\n\"a\r\nb\"\r\n\r7\nx");
+  EXPECT_EQ(r.fieldLine(), 1U);
+  struct Step {
+    bool text;
+    std::size_t line;
+  } steps[] = {{false, 1}, {false, 1}, {true, 3}, {false, 6}, {true, 7}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.line);
+    if (s.text)
+      EXPECT_TRUE(r.readText().ok());
+    else
+      EXPECT_TRUE(r.readInt16().ok());
+    EXPECT_EQ(r.fieldLine(), s.line);
+  }
+  EXPECT_FALSE(r.readText().ok());
+  EXPECT_EQ(r.fieldLine(), 7U);
+
+  FieldReader ended("0\r\n");
+  EXPECT_TRUE(ended.readInt16().ok());
+  EXPECT_EQ(ended.readInt16().failure().kind, kEof);
+  EXPECT_EQ(ended.fieldLine(), 2U);
 }
 
 TEST(FieldReader, NumberForms) {

@@ -55,8 +55,10 @@ struct Run {
   vzr::test::FakePlatform p;
   QtCanvas thick;
   QtCanvas rate;
-  vzr::MainContext ctx{
-      p.state, p.controls, {p.link, p.time, p.time, p.dialogs, p.files, thick, rate}, {}};
+  vzr::MainContext ctx{p.state,
+                       p.controls,
+                       {p.link, p.time, p.time, p.dialogs, p.files, thick, rate, p.fileDialogs},
+                       {}};
 };
 
 }  // namespace

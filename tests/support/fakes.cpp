@@ -125,6 +125,26 @@ void FakeDialogs::notice(std::string_view text, std::string_view title) {
   notices.push_back({std::string(text), std::string(title)});
 }
 
+std::optional<std::string> FakeFileDialogs::openFile(std::string_view title,
+                                                     std::string_view filter) {
+  return answer(false, title, filter);
+}
+
+std::optional<std::string> FakeFileDialogs::saveFile(std::string_view title,
+                                                     std::string_view filter) {
+  return answer(true, title, filter);
+}
+
+std::optional<std::string> FakeFileDialogs::answer(bool save, std::string_view title,
+                                                   std::string_view filter) {
+  calls.push_back({save, std::string(title), std::string(filter)});
+  if (onShow) onShow();
+  if (answers.empty()) return std::nullopt;
+  auto a = std::move(answers.front());
+  answers.pop_front();
+  return a;
+}
+
 namespace {
 std::string hex(Rgb c) {
   char buf[8];

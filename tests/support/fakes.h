@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +125,25 @@ class FakeEventPump : public EventPump {
   std::map<int, std::function<void()>> at;
 };
 
+/// File dialogs that answer from a script, in order; an empty script cancels.
+/// onShow runs while the dialog would be open.
+class FakeFileDialogs : public FileDialogs {
+ public:
+  struct Call {
+    bool save;
+    std::string title;
+    std::string filter;
+  };
+  std::optional<std::string> openFile(std::string_view title, std::string_view filter) override;
+  std::optional<std::string> saveFile(std::string_view title, std::string_view filter) override;
+  std::deque<std::optional<std::string>> answers;
+  std::vector<Call> calls;
+  std::function<void()> onShow;
+
+ private:
+  std::optional<std::string> answer(bool save, std::string_view title, std::string_view filter);
+};
+
 class FakeFileLocations : public FileLocations {
  public:
   explicit FakeFileLocations(std::string dir) : dir_(std::move(dir)) {}
@@ -182,7 +203,8 @@ struct FakePlatform {
   FakeFileLocations files;
   RecordingCanvas pic1;
   RecordingCanvas pic2;
-  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2}; }
+  FakeFileDialogs fileDialogs;
+  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2, fileDialogs}; }
 };
 
 }  // namespace vzr::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "base/result.h"
+#include "state/program_state.h"
+
+namespace vzr {
+
+struct MainContext;
+
+/// Filter of the import's open dialog.
+inline constexpr std::string_view kDesignFilter = "(*.anl)|*.anl";
+
+/// What the main window keeps from one design import to the next; nothing
+/// else uses it.
+struct DesignImportState {
+  float F = 0.0F;  ///< thickness scale of the last header read, percent
+  std::array<std::int32_t, kMaxLayers + 1> V{};  ///< design value of layer k in entry k
+};
+
+/// True when the last three characters of the name are exactly "anl" (lower
+/// case): the only test made of a design file.
+bool isDesignFileName(std::string_view path);
+
+/// What importing a design did.
+struct DesignOutcome {
+  /// The header and records were read without error (the title is due).
+  bool read = false;
+  /// Layers 1..layersDone had their threshold and density set (tooltips due).
+  int layersDone = 0;
+  /// The first error, its message naming the line or the layer.
+  Status status;
+};
+
+/// Imports a design file: the header (N into NLAYER, F into state.F, five
+/// fields ignored), then the records of layers N down to 1 (V into state.V,
+/// MATERIAL, one field ignored, KGF; STARTED cleared once a record is whole),
+/// stopping without error when the bytes end after a whole record. Then for
+/// every layer 1..N: THRESHOLD := V * F / 100 rounded half to even (Overflow
+/// outside 16 bits), and DENSITY from the table of known materials (exact
+/// names "sio2", "zro2", "mgf2", "ti02", "al2o3"), other densities kept.
+/// Everything stored before an error stays. A count outside 0..200 is
+/// refused once the header is read, and NLAYER keeps its former value.
+/// THICK and ZFACTOR are never touched.
+DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
+                                DesignImportState& state);
+
+/// Menu item INPORT: asks for a design file with the open dialog; unless it
+/// is cancelled or its name does not end in "anl", imports it
+/// (importDesignBytes), sets the title to "ВZR" + the path once the records
+/// are read and the density tooltips of table rows 1..8 for the layers done.
+/// Then, in every case, the post-load refresh; an error is shown afterwards in
+/// a message box titled "VZR40-2".
+void importDesign(MainContext& ctx, DesignImportState& state);
+
+}  // namespace vzr
