@@ -122,4 +122,8 @@ void MainWindow::showTab() {
   SHOWTAB(ctx_);
 }
 
+void MainWindow::setText18(std::string text) {
+  controls_.Text18.text = std::move(text);
+}
+
 }  // namespace vzr

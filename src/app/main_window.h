@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "editor/field_input.h"
@@ -71,6 +72,7 @@ class MainWindow : public MainWindowCalls {
   // The calls of the material library window.
   void insertLayer() override;
   void showTab() override;
+  void setText18(std::string text) override;
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }
