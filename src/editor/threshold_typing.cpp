@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
+#include "editor/leading_number.h"
+
 namespace vzr {
-namespace {
-
-bool skipped(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n';
-}
-
-bool digit(char ch) {
-  return ch >= '0' && ch <= '9';
-}
-
-}  // namespace
 
 TypedText thresholdEdit(std::string_view before, std::string_view typed, std::size_t caret) {
   caret = std::min(caret, typed.size());
@@ -47,14 +38,14 @@ std::size_t caretAfterRewrite(std::string_view before, std::string_view typed, s
   bool significant = false;
   for (std::size_t i = 0; i < caret; ++i) {
     const char ch = typed[i];
-    if (skipped(ch)) continue;
+    if (skippedInNumber(ch)) continue;
     if (atStart && (ch == '-' || ch == '+')) {
       atStart = false;
       if (ch == '-' && negative) ++kept;
       continue;
     }
     atStart = false;
-    if (!digit(ch)) return shown.size();
+    if (!numberDigit(ch)) return shown.size();
     if (ch != '0') significant = true;
     if (significant) ++kept;
   }

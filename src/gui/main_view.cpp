@@ -336,14 +336,7 @@ void MainView::apply(Binding& b) {
       pb->setText(text);
     if (b.fitText) fitFont(b, text);
   }
-  if (b.first || now.background != was.background) setBackground(w, now.background);
-  if (b.first || now.border != was.border) {
-    if (auto* l = qobject_cast<QLabel*>(w))
-      l->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
-  }
-  if (b.first || now.enabled != was.enabled) w->setEnabled(now.enabled);
-  if (b.first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
-  if (b.first || now.visible != was.visible) w->setVisible(now.visible);
+  applyControlState(w, now, was, b.first);
   was = now;
   b.first = false;
 }

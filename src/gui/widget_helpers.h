@@ -50,6 +50,11 @@ struct ControlBinding {
 /// enabled, tooltip and visibility. The caller blocks the widget's signals.
 void applyControl(ControlBinding& b);
 
+/// The part of applyControl besides the text: background, border (labels),
+/// enabled, tooltip and visibility, where `now` differs from `was` (all of
+/// them when `first`).
+void applyControlState(QWidget* w, const Control& now, const Control& was, bool first);
+
 /// The core's name for a Qt mouse button.
 MouseButton mouseButton(Qt::MouseButton b);
 
