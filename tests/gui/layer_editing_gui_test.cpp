@@ -13,6 +13,7 @@
 
 #include "gui/application.h"
 #include "support/programs.h"
+#include "support/simulated_program.h"
 
 using vzr::CellColumn;
 using vzr::gui::Application;
@@ -21,13 +22,9 @@ class LayerEditingGuiTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
-    vzr::gui::installFontSubstitutes();
     QVERIFY(dir_.isValid());
-    vzr::CommandLine cl;
-    cl.simulate = true;
-    cl.dataDir = dir_.path().toStdString();
-    app_ = std::make_unique<Application>(cl, dir_.path().toStdString());
-    QVERIFY(app_->start().ok());
+    app_ = vzr::test::startSimulated(dir_.path());
+    QVERIFY(app_);
     QVERIFY(QTest::qWaitForWindowExposed(&app_->view()));
   }
   void cleanupTestCase() { app_.reset(); }
