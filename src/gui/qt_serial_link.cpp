@@ -77,6 +77,7 @@ Status QtSerialLink::open() {
 void QtSerialLink::close() {
   reattach_.stop();
   port_dev_.close();
+  received_.clear();
   open_ = false;
   detached_ = false;
 }
@@ -86,20 +87,28 @@ void QtSerialLink::write(std::span<const std::uint8_t> bytes) {
   port_dev_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
 }
 
-std::vector<std::uint8_t> QtSerialLink::readAll() {
-  if (!port_dev_.isOpen()) return {};
+bool QtSerialLink::takeDelivered() {
+  if (!port_dev_.isOpen()) return false;
   const QByteArray data = port_dev_.readAll();
-  return {data.begin(), data.end()};
+  return received_.arrive(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                                    static_cast<std::size_t>(data.size())));
+}
+
+std::vector<std::uint8_t> QtSerialLink::readAll() {
+  // Every byte received so far, also any the port took in since its last readyRead.
+  (void)takeDelivered();
+  return received_.takeAll();
 }
 
 void QtSerialLink::discardInput() {
+  received_.clear();
   if (port_dev_.isOpen()) port_dev_.clear(QSerialPort::Input);
 }
 
 void QtSerialLink::onReadyRead() {
   // Replies may come a byte at a time; the program is told once a whole
   // frame's worth is held.
-  if (port_dev_.bytesAvailable() < 4 || !notify_) return;
+  if (!takeDelivered() || !notify_) return;
   notify_(kSerialDataReceived);
   if (after_) after_();
   if (observer_) observer_();
@@ -118,6 +127,7 @@ void QtSerialLink::onError(QSerialPort::SerialPortError error) {
 void QtSerialLink::release() {
   detached_ = true;
   port_dev_.close();
+  received_.clear();
   reattach_.start();
   report(kSerialDeviceLost);
 }

@@ -8,14 +8,15 @@
 #include "gui/event_hook.h"
 #include "link/line_settings.h"
 #include "link/port_map.h"
+#include "link/receive_buffer.h"
 #include "window/serial_link.h"
 
 namespace vzr::gui {
 
-/// The serial link on QSerialPort. Notifies once at least four bytes are
-/// held. When the device goes away (a USB adapter pulled out) it releases it
-/// at once, stays open as far as the program knows, drops writes, and
-/// re-attaches the same device when it comes back.
+/// The serial link on QSerialPort. Takes every byte the port delivers into
+/// a ReceiveBuffer and notifies once at least four bytes are held. When the device goes away (a USB
+/// adapter pulled out) it releases it at once, stays open as far as the program knows, drops
+/// writes, and re-attaches the same device when it comes back.
 class QtSerialLink : public QObject, public SerialLink {
   Q_OBJECT
  public:
@@ -49,11 +50,14 @@ class QtSerialLink : public QObject, public SerialLink {
   bool openDevice();
   void release();
   void report(int code);
+  /// Moves what the port holds into received_; true when the program is due a notification.
+  bool takeDelivered();
 
   PortMap map_;
   AfterEvent after_;
   QSerialPort port_dev_;
   QTimer reattach_;
+  ReceiveBuffer received_;
   std::int16_t port_ = 1;
   LineSettings line_{19200, 'N', 8, 1};
   bool open_ = false;
