@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,7 +213,31 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
   }
   m->setGarbageFraction(0.0);
 
+  // A burst is whole frames, each the crystal's, and the observer sees what
+  // the line carried.
+  std::mutex seenMutex;
+  std::vector<std::uint8_t> seen;
+  m->setWriteObserver([&](std::span<const std::uint8_t> bytes) {
+    const std::lock_guard lock(seenMutex);
+    seen.insert(seen.end(), bytes.begin(), bytes.end());
+  });
+  m->setBurstFraction(1.0);
+  std::vector<std::uint8_t> carried;
+  for (int i = 0; i < 4; ++i) {
+    port.send(kRequest);
+    const auto got = port.read(81, 60ms).bytes;
+    SCOPED_TRACE(got.size());
+    ASSERT_TRUE(got.size() % 4 == 0 && got.size() >= 8 && got.size() <= 80);
+    for (std::size_t at = 0; at < got.size(); at += 4)
+      EXPECT_TRUE(std::equal(normal.begin(), normal.end(), got.begin() + std::ptrdiff_t(at)));
+    carried.insert(carried.end(), got.begin(), got.end());
+  }
+  m->setBurstFraction(0.0);
   EXPECT_EQ(ask(), normal);
+  carried.insert(carried.end(), normal.begin(), normal.end());
+  m->setWriteObserver({});
+  const std::lock_guard lock(seenMutex);
+  EXPECT_EQ(seen, carried);
 }
 
 TEST(SimMonitor, NoiseJittersTheFrequencyWithinItsAmplitude) {

@@ -25,6 +25,9 @@ struct MonitorOptions {
   double garbageFraction = 0.0;
   /// Share of answers (0..1) cut to their first 2 or 3 bytes.
   double shortFrameFraction = 0.0;
+  /// Share of answers (0..1) sent as a burst of 2 to 20 frames at once, each
+  /// a reading of its own, as a monitor that has queued its answers.
+  double burstFraction = 0.0;
   /// When above zero, the monitor hangs up this long after it was created.
   std::chrono::milliseconds hangUpAfter{0};
   /// When above zero, the monitor attaches a new line this long after a timed

@@ -98,6 +98,7 @@ PtyMonitor::PtyMonitor(const MonitorOptions& options)
       noiseHz_(options.noiseHz),
       garbageFraction_(options.garbageFraction),
       shortFrameFraction_(options.shortFrameFraction),
+      burstFraction_(options.burstFraction),
       random_(options.seed ? *options.seed : std::random_device{}()) {}
 
 Result<std::unique_ptr<PtyMonitor>> PtyMonitor::create(const MonitorOptions& options) {
@@ -218,6 +219,14 @@ void PtyMonitor::setGarbageFraction(double fraction) {
 void PtyMonitor::setShortFrameFraction(double fraction) {
   shortFrameFraction_.store(fraction);
 }
+void PtyMonitor::setBurstFraction(double fraction) {
+  burstFraction_.store(fraction);
+}
+
+void PtyMonitor::setWriteObserver(std::function<void(std::span<const std::uint8_t>)> observer) {
+  const std::lock_guard lock(mutex_);
+  writeObserver_ = std::move(observer);
+}
 
 std::vector<PtyMonitor::Clock::time_point> PtyMonitor::requestTimes() const {
   const std::lock_guard lock(mutex_);
@@ -326,17 +335,26 @@ std::vector<std::uint8_t> PtyMonitor::answerLocked(Clock::time_point now) {
     return junk;
   }
   const double seconds = std::chrono::duration<double>(now - created_).count();
-  double hz = frequencyAfter(options_.crystal, seconds);
-  if (const double noise = noiseHz_.load(); noise > 0.0) {
-    hz += std::uniform_real_distribution<double>(-noise, noise)(random_);
-  }
-  const std::uint32_t count = countForFrequency(hz);
-  std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(stopped_.load() ? 0 : kGenerationBit),
-                                  static_cast<std::uint8_t>(count >> 16),
-                                  static_cast<std::uint8_t>(count >> 8),
-                                  static_cast<std::uint8_t>(count)};
+  const auto reading = [&] {
+    double hz = frequencyAfter(options_.crystal, seconds);
+    if (const double noise = noiseHz_.load(); noise > 0.0) {
+      hz += std::uniform_real_distribution<double>(-noise, noise)(random_);
+    }
+    const std::uint32_t count = countForFrequency(hz);
+    return std::vector<std::uint8_t>{
+        static_cast<std::uint8_t>(stopped_.load() ? 0 : kGenerationBit),
+        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 8),
+        static_cast<std::uint8_t>(count)};
+  };
+  std::vector<std::uint8_t> frame = reading();
   if (unit(random_) < shortFrameFraction_.load()) {
     frame.resize(std::uniform_int_distribution<std::size_t>(2, 3)(random_));
+  } else if (const double burst = burstFraction_.load(); burst > 0.0 && unit(random_) < burst) {
+    const std::size_t frames = std::uniform_int_distribution<std::size_t>(2, 20)(random_);
+    for (std::size_t i = 1; i < frames; ++i) {
+      const auto more = reading();
+      frame.insert(frame.end(), more.begin(), more.end());
+    }
   }
   return frame;
 }
@@ -346,7 +364,11 @@ void PtyMonitor::writeDueLocked(Clock::time_point now) {
     const auto& bytes = pending_.front().bytes;
     // A full queue means nobody reads the line; the answer is lost as it
     // would be on a wire.
-    if (::write(master_, bytes.data(), bytes.size()) > 0) answered_.fetch_add(1);
+    const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      answered_.fetch_add(1);
+      if (writeObserver_) writeObserver_(std::span(bytes.data(), static_cast<std::size_t>(n)));
+    }
     pending_.pop_front();
   }
 }

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +65,12 @@ class PtyMonitor {
   void setNoiseHz(double hz);
   void setGarbageFraction(double fraction);
   void setShortFrameFraction(double fraction);
+  void setBurstFraction(double fraction);
+
+  /// Called on the serving thread with the bytes of every write to the line,
+  /// as far as they were written, just after the write (for tests that
+  /// compare what the program shows with what the line carried).
+  void setWriteObserver(std::function<void(std::span<const std::uint8_t>)> observer);
 
   /// Closes the line: the slave device vanishes, the program's reads end, the
   /// link is removed and unanswered requests are forgotten. No-op when hung up.
@@ -106,6 +114,7 @@ class PtyMonitor {
   std::atomic<double> noiseHz_;
   std::atomic<double> garbageFraction_;
   std::atomic<double> shortFrameFraction_;
+  std::atomic<double> burstFraction_;
   std::atomic<std::uint64_t> answered_{0};
   std::atomic<std::uint64_t> requests_{0};
   std::atomic<bool> serving_{false};
@@ -122,6 +131,7 @@ class PtyMonitor {
   Clock::time_point lineFreeAt_{};
   std::deque<Clock::time_point> requestTimes_;
   std::mt19937_64 random_;
+  std::function<void(std::span<const std::uint8_t>)> writeObserver_;
 
   std::mutex threadMutex_;  // guards thread_ against start() and stop() racing
   std::atomic<bool> threadStop_{false};
