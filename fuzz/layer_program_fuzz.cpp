@@ -1,32 +1,105 @@
-// Reads arbitrary bytes as a layer-program file into a full program, then
-// checks the reader's promises: the count stays within the slots, no more
-// layers are reported read than the program holds, a file that read without
-// error and in full saves back to bytes that read the same, and an error
-// always names its line.
+// Arbitrary bytes as a layer-program file, read the way the menu item Load
+// does it: the file chosen in the open dialog, read into a program that held
+// layers before, the tooltips, the title, the post-load refresh and its table,
+// and the message box. Every page of the table is then looked at, and the
+// program is saved and loaded again. Checks: the counts stay within the
+// slots, the table shows the layers as they are, a failure is one box titled
+// "VZR40-2" naming its line and leaves the title alone, a program read whole
+// saves to bytes that read back the same, and nothing outside the file's
+// reach changes.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "app/main_window.h"
+#include "base/number_text.h"
+#include "editor/table_view.h"
 #include "files/layer_program_file.h"
+#include "fuzz_support.h"
 #include "state/program_state.h"
+
+namespace {
+
+using vzr::fuzz::check;
+
+// Layers 1..12 of the program held before the load, each unlike the others.
+void holdProgram(vzr::ProgramState& s) {
+  for (int k = 1; k <= vzr::kMaxLayers; ++k) {
+    vzr::LayerRecord& l = s.program.layer(k);
+    l.MATERIAL = "m" + std::to_string(k);
+    l.THICK = static_cast<std::int16_t>(k);
+    l.THRESHOLD = static_cast<std::int16_t>(100 * k);
+    l.STARTED = k % 2 == 1 ? vzr::kTrue : vzr::kFalse;
+  }
+  s.program.NLAYER = s.program.LAYER_COUNT = 12;
+  s.program.CUR_LAYER = 5;
+  s.MEASHUREMENT = vzr::kTrue;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  vzr::LayerProgram program;
-  program.NLAYER = 3;
-  const auto out = vzr::readLayerProgram(bytes, program);
-  if (program.NLAYER < 0 || program.NLAYER > vzr::kMaxLayers) std::abort();
-  if (out.layersRead < 0 || out.layersRead > program.NLAYER) std::abort();
-  if (!out.status && out.status.failure().message.find("(строка ") == std::string::npos)
-    std::abort();
-  if (out.status && out.layersRead == program.NLAYER) {
-    const std::string saved = vzr::layerProgramBytes(program);
-    vzr::LayerProgram again;
-    const auto back = vzr::readLayerProgram(saved, again);
-    if (!back.status || back.layersRead != program.NLAYER) std::abort();
-    if (vzr::layerProgramBytes(again) != saved) std::abort();
+
+  // The reader alone.
+  {
+    vzr::LayerProgram program;
+    program.NLAYER = 3;
+    const auto out = vzr::readLayerProgram(bytes, program);
+    check(program.NLAYER >= 0 && program.NLAYER <= vzr::kMaxLayers, "count outside the slots");
+    check(out.layersRead >= 0 && out.layersRead <= program.NLAYER, "more layers read than held");
+    check(out.status || out.status.failure().message.find("(строка ") != std::string::npos,
+          "an error that names no line");
+  }
+
+  // The menu item.
+  const std::string path = vzr::fuzz::putFile("program.vzr", bytes);
+  vzr::fuzz::Platform p;
+  vzr::MainWindow w(p.fakes.state, p.services());
+  w.startUp();
+  vzr::ProgramState& s = p.fakes.state;
+  holdProgram(s);
+  vzr::MainContext& ctx = w.context();
+  vzr::SHOWTAB(ctx);
+  const vzr::ProgramState before = s;
+  const std::string titleBefore = w.controls().title;
+
+  p.fakes.fileDialogs.answers = {path};
+  w.loadProgram();
+  const auto& boxes = p.fakes.dialogs.boxes;
+  check(boxes.size() <= 1, "more than one box for one load");
+  const bool failed = !boxes.empty();
+  if (failed) {
+    check(boxes[0].title == "VZR40-2", "the box of a failed load has another title");
+    check(w.controls().title == titleBefore, "a failed load changed the title");
+  } else {
+    check(w.controls().title == std::string(vzr::kLoadedTitlePrefix) + path, "title after a load");
+  }
+  check(s.program.NLAYER >= 0 && s.program.NLAYER <= vzr::kMaxLayers, "count outside the slots");
+  check(s.program.LAYER_COUNT == s.program.NLAYER, "the table counts other layers");
+  check(s.program.CUR_LAYER == 1 && s.MEASHUREMENT == vzr::kFalse, "post-load refresh");
+  for (int k = 0; k <= vzr::kMaxLayers; ++k)
+    check(s.program.layer(k).STARTED == before.program.layer(k).STARTED,
+          "a load changed a started flag");
+  check(s.KCAL == before.KCAL && s.TAKT_GO == before.TAKT_GO, "a load reached the run state");
+  vzr::fuzz::visitEveryPage(ctx);
+
+  // What was loaded saves and loads back the same.
+  if (!failed) {
+    const std::string again = vzr::fuzz::scratchDir() + "/again.vzr";
+    p.fakes.fileDialogs.answers = {again};
+    w.saveProgram();
+    check(boxes.empty(), "saving into the scratch folder failed");
+    const std::string saved = vzr::fuzz::fileBytes(again);
+    check(saved == vzr::layerProgramBytes(s.program), "the file saved is not the program");
+    vzr::LayerProgram back;
+    const auto out = vzr::readLayerProgram(saved, back);
+    check(out.status.ok(), "a saved program does not load");
+    check(back.NLAYER == s.program.NLAYER && out.layersRead == back.NLAYER,
+          "a saved program loads another count");
+    check(vzr::layerProgramBytes(back) == saved, "a saved program loads other values");
   }
   return 0;
 }
