@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test:
-# the normal build, then the sanitizer build (ASan + UBSan), then the format check.
+# the format and layer checks, the normal build, the sanitizer build (ASan +
+# UBSan), then the fuzz targets for a fixed number of runs each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,3 +22,6 @@ echo "== sanitizer build and tests"
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== fuzz targets (libFuzzer, ASan + UBSan), a fixed number of runs each"
+bash scripts/fuzz.sh --ci
