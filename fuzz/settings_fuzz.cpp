@@ -41,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(vzr::fuzz::fileBytes(path) == vzr::singleText(kcal) + "\r\n",
         "the exit wrote another line");
   // Seven significant digits are kept: the next start reads the value back
-  // within half a unit of the seventh.
+  // within half a unit of the seventh, and the single nearest to that.
   const float back = vzr::readSettings(dir);
-  check(std::fabs(back - kcal) <= std::max(5e-7F * std::fabs(kcal), 1.5e-45F),
+  const double magnitude = std::fabs(static_cast<double>(kcal));
+  const double halfUnit =
+      kcal == 0.0F ? 0.0 : 0.5 * std::pow(10.0, std::floor(std::log10(magnitude)) - 6.0);
+  const double ulp = std::nextafter(std::fabs(back), INFINITY) - std::fabs(back);
+  check(std::fabs(static_cast<double>(back) - static_cast<double>(kcal)) <= halfUnit + ulp,
         "the written value reads back otherwise");
   return 0;
 }

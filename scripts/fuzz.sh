@@ -60,9 +60,7 @@ prefixed field_reader plain '' tests/data/layer_program/*.vzr tests/data/design_
   "${libraries[@]}"
 prefixed layer_program plain '' tests/data/layer_program/*.vzr
 prefixed design_import plain '' tests/data/design_import/*.anl
-want settings && for v in '1.75\r\n' '0\r\n' '2.5,junk\r\nmore\r\n' '  -1.5  \r\n' 'abc\r\n' '1E+39\r\n' '"2.5"\r\n' ''; do
-  printf "$v" >"$seeds/settings/$(printf '%s' "$v" | md5sum | cut -c1-12)"
-done
+prefixed settings plain '' tests/data/settings/*.ini
 # Load: no action in between, a pick of row 1.
 prefixed library_load quiet '\0\0\0\0\0\0\1' "${libraries[@]}"
 # Load with a pick of row 1 and a show at the first and second field.

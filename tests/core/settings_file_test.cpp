@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "app/main_window.h"
 #include "core/file_size_limit.h"
+#include "core/golden_program.h"
 #include "core/unprivileged.h"
 #include "files/field_error.h"
 #include "support/fakes.h"
@@ -21,6 +23,36 @@ class SettingsFile : public ::testing::Test {
   test::TempDir dir;
   std::string path = dir.file("RIX.ini");
 };
+
+TEST(SettingsGolden, StartUpExitAndTheNextStartUp) {
+  const auto cases = test::goldenCases("settings", ".ini");
+  EXPECT_GE(cases.size(), 10U);
+  for (const fs::path& file : cases) {
+    SCOPED_TRACE(file.filename().string());
+    const auto e =
+        test::parseExpectation(test::readFile(fs::path(file).replace_extension(".expect")));
+    test::TempDir dir;
+    const std::string path = dir.file("RIX.ini");
+    const std::string bytes = test::readFile(file.string());
+    test::writeFile(path, bytes);
+    const std::string written = e.values.at("written") + "\r\n";
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      test::FakePlatform p(dir.path());
+      MainWindow w(p.state, p.services());
+      w.startUp();
+      if (start == 1) {
+        EXPECT_EQ(w.controls().Text10.text, e.values.at("kcal"));
+        EXPECT_EQ(test::readFile(path), e.values.at("file") == "kept" ? bytes : "1.75\r\n");
+      } else {
+        EXPECT_EQ(w.controls().Text10.text, e.values.at("written"));
+      }
+      ASSERT_TRUE(w.exit().ok());
+      EXPECT_EQ(test::readFile(path), written);
+      EXPECT_TRUE(p.dialogs.boxes.empty());
+    }
+  }
+}
 
 TEST_F(SettingsFile, NoFileGivesTheDefaultAndCreatesTheFile) {
   EXPECT_EQ(readSettings(dir.path()), 1.75F);
