@@ -212,6 +212,7 @@ class Soak {
 
   // Faults.
   Phase phase_ = Phase::Normal;
+  std::vector<Phase> bag_;
   Steady::time_point phaseStart_;
   std::map<Phase, int> injected_;
   bool hungUp_ = false;
@@ -359,11 +360,23 @@ void Soak::nextPhase() {
   mon_.setShortFrameFraction(0.0);
   mon_.setBurstFraction(0.0);
 
-  // Every other phase is a fault; faults are equally likely.
-  std::uniform_int_distribution<int> fault(1, static_cast<int>(Phase::kCount) - 1);
-  phase_ = phase_ == Phase::Normal ? static_cast<Phase>(fault(random_)) : Phase::Normal;
-  std::uniform_int_distribution<int> ms(phase_ == Phase::Normal ? 1500 : 500, 4000);
-  int length = ms(random_);
+  // Every other phase is a fault: each kind once in a random order, then
+  // again in another, so that even a short soak meets them all.
+  if (phase_ == Phase::Normal) {
+    if (bag_.empty()) {
+      for (int k = 1; k < static_cast<int>(Phase::kCount); ++k)
+        bag_.push_back(static_cast<Phase>(k));
+      std::shuffle(bag_.begin(), bag_.end(), random_);
+    }
+    phase_ = bag_.back();
+    bag_.pop_back();
+  } else {
+    phase_ = Phase::Normal;
+  }
+  const auto ms = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random_);
+  };
+  int length = phase_ == Phase::Normal ? ms(1000, 2500) : ms(500, 3000);
   switch (phase_) {
     case Phase::Garbage:
       mon_.setGarbageFraction(0.3);
@@ -376,10 +389,11 @@ void Soak::nextPhase() {
       break;
     case Phase::Silence:
       mon_.setSilent(true);
+      length = ms(2200, 3500);  // past the watchdog's 2 s
       break;
     case Phase::Stopped:
       mon_.setStopped(true);
-      length = std::max(length, 2000);
+      length = ms(2000, 3000);
       break;
     case Phase::Noise:
       mon_.setNoiseHz(50.0);
