@@ -413,6 +413,12 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes) {
 
 #endif
 
+std::string joinPath(const std::string& dir, std::string_view name) {
+  const auto utf8 = [](std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); };
+  const std::u8string joined = (utf8(dir) / utf8(name)).u8string();
+  return {joined.begin(), joined.end()};
+}
+
 Result<std::string> readFileBytes(const std::string& path) {
   auto head = readFileHead(path, kMaxFileBytes);
   if (!head) return head.failure();

@@ -25,9 +25,9 @@ double screenLogicalDpi() {
   return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-Application::Application(const CommandLine& options, std::string programDir)
+Application::Application(const CommandLine& options, std::string defaultDataDir)
     : options_(options),
-      dataDir_(options.dataDir.empty() ? std::move(programDir) : options.dataDir) {}
+      dataDir_(options.dataDir.empty() ? std::move(defaultDataDir) : options.dataDir) {}
 
 Application::~Application() {
   // The core goes before the services it uses, the monitor last.

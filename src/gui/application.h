@@ -26,8 +26,9 @@ namespace vzr::gui {
 /// start-up sequence.
 class Application {
  public:
-  /// simulatorPath: when --simulate, the device of the built-in monitor.
-  Application(const CommandLine& options, std::string programDir);
+  /// defaultDataDir: the data folder when --data-dir is not given (the
+  /// program's folder, or the per-user folder of an installed program).
+  Application(const CommandLine& options, std::string defaultDataDir);
   ~Application();
 
   /// Runs start-up and then shows the window. Fails only when the simulated
