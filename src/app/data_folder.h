@@ -17,7 +17,8 @@ inline constexpr std::array<std::string_view, 4> kDataFileNames{"RIX.ini", "lib_
 struct DataFolderFacts {
   std::string given;       ///< --data-dir, empty when not given
   std::string programDir;  ///< the folder that holds the program
-  /// A file can be created in programDir by this user.
+  /// A file can be created in programDir by this user (not asked, and
+  /// false, where the answer cannot change the plan).
   bool programDirWritable = false;
   /// programDir holds one of the data files (a portable folder).
   bool programDirHasData = false;

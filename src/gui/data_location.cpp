@@ -26,9 +26,9 @@ DataFolderFacts platformDataFolderFacts(const std::string& given,
                                         const std::string& installedRelative) {
   DataFolderFacts f;
   f.given = given;
+  if (!given.empty()) return f;
   const QString programDir = QCoreApplication::applicationDirPath();
   f.programDir = utf8(QDir::toNativeSeparators(programDir));
-  f.programDirWritable = canCreateFileIn(programDir);
   for (const std::string_view name : kDataFileNames) {
     const QString file = programDir + "/" + QString::fromUtf8(name.data(), qsizetype(name.size()));
     if (QFileInfo::exists(file)) f.programDirHasData = true;
@@ -38,6 +38,10 @@ DataFolderFacts platformDataFolderFacts(const std::string& given,
     if (shipped.exists())
       f.installedDefaults = utf8(QDir::toNativeSeparators(shipped.canonicalPath()));
   }
+  // An installed program without data beside it never writes there, so the
+  // folder (/usr/bin) is not even tried.
+  if (f.programDirHasData || f.installedDefaults.empty())
+    f.programDirWritable = canCreateFileIn(programDir);
   const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (!user.isEmpty()) f.userDataDir = utf8(QDir::toNativeSeparators(user));
   return f;
