@@ -63,6 +63,10 @@ void MainWindow::scrollChanged(int value) {
   vzr::scrollChanged(ctx_, value);
 }
 
+void MainWindow::inslayerChosen() {
+  if (ctx_.library) ctx_.library->show();
+}
+
 void MainWindow::runButtonClicked() {
   toggleRun(ctx_);
 }
@@ -85,6 +89,10 @@ void MainWindow::insertLayer() {
 
 void MainWindow::showTab() {
   SHOWTAB(ctx_);
+}
+
+void MainWindow::setText18(std::string text) {
+  controls_.Text18.text = std::move(text);
 }
 
 }  // namespace vzr

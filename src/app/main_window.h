@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "files/design_import.h"
@@ -41,6 +42,8 @@ class MainWindow : public MainWindowCalls {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
+  /// "Вставить": shows the material library window (creating it on first use).
+  void inslayerChosen();
   /// The run button Command1 was clicked: starts or stops the run.
   void runButtonClicked();
   /// Menu items of "Файл": Load, Save and INPORT.
@@ -51,6 +54,7 @@ class MainWindow : public MainWindowCalls {
   // The calls of the material library window.
   void insertLayer() override;
   void showTab() override;
+  void setText18(std::string text) override;
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }

@@ -10,59 +10,9 @@
 #include <cmath>
 
 #include "gui/qt_canvas.h"
+#include "gui/widget_helpers.h"
 
 namespace vzr::gui {
-namespace {
-
-QString qs(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-QColor qc(Rgb c) {
-  return QColor(c.r, c.g, c.b);
-}
-
-Qt::Alignment qalign(Align a) {
-  switch (a) {
-    case Align::Centre:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case Align::Right:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    case Align::Left:
-      break;
-  }
-  return Qt::AlignLeft | Qt::AlignVCenter;
-}
-
-QFont qfont(const FontSpec& f) {
-  QFont font(qs(f.family));
-  font.setPointSizeF(f.points);
-  font.setBold(f.bold);
-  return font;
-}
-
-void setBackground(QWidget* w, Rgb c) {
-  QPalette p = w->palette();
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-    p.setColor(QPalette::Active, role, qc(c));
-    p.setColor(QPalette::Inactive, role, qc(c));
-    p.setColor(QPalette::Disabled, role, qc(c));
-  }
-  w->setPalette(p);
-}
-
-}  // namespace
-
-int TwipScale::px(int twips) const {
-  return static_cast<int>(std::lround(twips * dpi_ / kTwipsPerInch));
-}
-
-QRect TwipScale::rect(int left, int top, int width, int height) const {
-  // Edges are rounded, not sizes, so neighbouring elements keep their spacing.
-  const int x = px(left);
-  const int y = px(top);
-  return {x, y, px(left + width) - x, px(top + height) - y};
-}
 
 void installFontSubstitutes() {
   QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
@@ -187,6 +137,11 @@ void MainView::buildMenus() {
     }
   }
   connect(actions_["EXIT"], &QAction::triggered, this, &QWidget::close);
+  connect(actions_["inslayer"], &QAction::triggered, this, [this] {
+    if (!core_) return;
+    core_->inslayerChosen();
+    render();
+  });
   connect(actions_["Load"], &QAction::triggered, this,
           [this] { fileCommand(&MainWindow::loadProgram); });
   connect(actions_["Save"], &QAction::triggered, this,

@@ -14,22 +14,12 @@
 #include "app/main_layout.h"
 #include "app/main_window.h"
 #include "gui/qt_canvas.h"
+#include "gui/widget_helpers.h"
 #include "window/controls.h"
 
 namespace vzr::gui {
 
 using vzr::PlotWidget;
-
-/// Converts layout units (1/1440 inch) to the screen's logical pixels.
-class TwipScale {
- public:
-  explicit TwipScale(double logicalDpi) : dpi_(logicalDpi) {}
-  int px(int twips) const;
-  QRect rect(int left, int top, int width, int height) const;
-
- private:
-  double dpi_;
-};
 
 /// The main window on screen: widgets created from the layout table, each
 /// bound to its control in the core. It forwards the operator's actions to

@@ -1,5 +1,6 @@
 #include "gui/qt_services.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace vzr::gui {
@@ -20,6 +21,15 @@ void QtDialogs::message(std::string_view text, std::string_view title) {
   ++open_;
   box.exec();
   --open_;
+}
+
+void QtEventPump::processPendingEvents() {
+  // A pass over the event loop costs more than reading a field does (and
+  // repaints what changed); once per slice keeps the windows just as
+  // responsive to the operator. What the handler changes is drawn when it ends.
+  if (sinceLastPass_.isValid() && sinceLastPass_.nsecsElapsed() < kSliceNs) return;
+  QCoreApplication::processEvents();
+  sinceLastPass_.start();
 }
 
 void QtDialogs::notice(std::string_view text, std::string_view title) {

@@ -51,6 +51,15 @@ class Dialogs {
   virtual bool showing() const = 0;
 };
 
+/// Lets the user-interface events that are waiting run now, from inside a
+/// handler that reads a file field by field. Handlers of those events may call
+/// back into the window whose handler is running.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void processPendingEvents() = 0;
+};
+
 /// The platform's modal open and save file dialogs. A filter lists
 /// description and pattern pairs, each part ended by "|" except perhaps the
 /// last ("(*.VZR)|*.VZR"); patterns match names in any letter case. Other

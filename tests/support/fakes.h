@@ -116,6 +116,15 @@ class FakeDialogs : public Dialogs {
   int open_ = 0;
 };
 
+/// Pending events as a script: call n (counted from 1) of processPendingEvents
+/// runs the action given for n, once.
+class FakeEventPump : public EventPump {
+ public:
+  void processPendingEvents() override;
+  int calls = 0;
+  std::map<int, std::function<void()>> at;
+};
+
 /// File dialogs that answer from a script, in order; an empty script cancels.
 /// onShow runs while the dialog would be open.
 class FakeFileDialogs : public FileDialogs {
