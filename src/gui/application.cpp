@@ -9,7 +9,9 @@
 #include "app/main_layout.h"
 #include "base/number_text.h"
 #include "gui/qt_canvas.h"
+#ifndef _WIN32
 #include "sim/pty_monitor.h"
+#endif
 
 namespace vzr::gui {
 
@@ -38,17 +40,24 @@ Application::~Application() {
   pacer_.reset();
   view_.reset();
   for (auto& c : canvases_) c.reset();
+#ifndef _WIN32
   simulator_.reset();
+#endif
 }
 
 Status Application::start() {
   std::map<int, std::string> ports = options_.ports;
   if (options_.simulate) {
+#ifdef _WIN32
+    // The simulated monitor lives on a pseudo-terminal, which Windows lacks.
+    return Failure{0, "--simulate needs a pseudo-terminal, which Windows does not have"};
+#else
     auto sim = sim::PtyMonitor::create(sim::MonitorOptions{});
     if (!sim) return sim.failure();
     simulator_ = std::move(sim).value();
     simulator_->start();
     ports[1] = simulator_->devicePath();
+#endif
   }
 #ifdef _WIN32
   constexpr bool kWindows = true;

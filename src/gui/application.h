@@ -50,7 +50,9 @@ class Application {
   CommandLine options_;
   std::string dataDir_;
   ProgramState state_;
+#ifndef _WIN32
   std::unique_ptr<sim::PtyMonitor> simulator_;
+#endif
   std::array<std::unique_ptr<QtCanvas>, 2> canvases_;
   std::unique_ptr<MainView> view_;
   std::unique_ptr<RenderPacer> pacer_;

@@ -87,7 +87,12 @@ TEST(CommandLine, MissingDisplayIsToldBeforeTheToolkitStarts) {
       if (it == c.env.end()) return std::nullopt;
       return it->second;
     };
+#ifdef _WIN32
+    // Windows always has its desktop to show the window on.
+    EXPECT_FALSE(missingDisplay(cl, env).has_value());
+#else
     EXPECT_EQ(missingDisplay(cl, env).has_value(), c.missing);
+#endif
   }
 }
 

@@ -120,7 +120,11 @@ TEST_F(DataFolderSeed, FilesAlreadyThereAreTheOperatorsAndStay) {
   test::writeFile(user + "/lib_material_vzr50.lmt", "_TiO2\r\n4.2\r\n");
   // An empty file and a dangling link are the operator's too.
   test::writeFile(user + "/lower.gif", "");
+#ifndef _WIN32
   fs::create_symlink(root.file("elsewhere.gif"), user + "/wider.gif");
+#else
+  test::writeFile(user + "/wider.gif", "mine");
+#endif
   test::writeFile(shipped + "/RIX.ini", "1.75\r\n");
 
   const PreparedDataFolder out = prepare();
@@ -129,7 +133,9 @@ TEST_F(DataFolderSeed, FilesAlreadyThereAreTheOperatorsAndStay) {
   EXPECT_EQ(test::readFile(user + "/RIX.ini"), "2.3\r\n");
   EXPECT_EQ(test::readFile(user + "/lib_material_vzr50.lmt"), "_TiO2\r\n4.2\r\n");
   EXPECT_EQ(test::readFile(user + "/lower.gif"), "");
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_symlink(user + "/wider.gif"));
+#endif
   EXPECT_EQ(readSettings(out.dir), 2.3F);
 }
 
