@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui/application.h"
+#include "qt_app.h"
 #include "sim/pty_monitor.h"
 
 namespace {
@@ -42,11 +43,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void BM_PollLoop(benchmark::State& st) {
-  static int argc = 1;
-  static char name[] = "vzr_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
+  vzr::bench::qtApp();
   const int seconds = qEnvironmentVariableIsSet("VZR_POLL_SECONDS")
                           ? qEnvironmentVariableIntValue("VZR_POLL_SECONDS")
                           : 60;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "editor/field_input.h"
 #include "files/design_import.h"
 #include "plots/rate_scale.h"
 #include "window/main_context.h"
@@ -42,14 +44,30 @@ class MainWindow : public MainWindowCalls {
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
-  /// "Вставить": shows the material library window (creating it on first use).
-  void inslayerChosen();
   /// The run button Command1 was clicked: starts or stops the run.
   void runButtonClicked();
   /// Menu items of "Файл": Load, Save and INPORT.
   void loadProgram();
   void saveProgram();
   void importDesign();
+
+  // The layer table and the layer menu.
+  /// A press of `button` on the row-number label of row 1..8 (the second
+  /// press of a double click counts as a press too).
+  void rowLabelPressed(int row, MouseButton button);
+  /// "Новый проект" of the "Файл" menu.
+  void newProject();
+  /// An item of the "Слой" menu of the menu bar.
+  void layerMenuChosen(LayerMenuItem item);
+  /// The operator changed a cell's text; returns the caret's byte offset in
+  /// the cell's text as it now stands.
+  std::size_t cellEdited(CellColumn column, int row, std::string_view text, std::size_t caret);
+  /// The operator moved the focus out of a cell.
+  void cellLeft(CellColumn column, int row);
+  /// Text10: the operator changed its text, it received the focus, it lost it.
+  void kcalEdited(std::string_view text);
+  void kcalFocusReceived();
+  void kcalLeft();
 
   // The calls of the material library window.
   void insertLayer() override;

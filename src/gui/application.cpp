@@ -38,6 +38,7 @@ Application::~Application() {
   core_.reset();
   link_.reset();
   pacer_.reset();
+  popups_.reset();
   view_.reset();
   for (auto& c : canvases_) c.reset();
 #ifndef _WIN32
@@ -98,9 +99,11 @@ Status Application::start() {
         e->height, scale.rect(e->left, e->top, e->width, e->height).size(), dpr);
   }
   fileDialogs_ = std::make_unique<QtFileDialogs>(nullptr, drawNow);
-  core_ = std::make_unique<MainWindow>(
-      state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, *canvases_[0],
-                           *canvases_[1], *fileDialogs_});
+  popups_ = std::make_unique<QtPopupMenus>(drawNow);
+  MainServices services{*link_,  *timers_,      clock_,        *dialogs_,
+                        *files_, *canvases_[0], *canvases_[1], *fileDialogs_};
+  services.popup = popups_.get();
+  core_ = std::make_unique<MainWindow>(state_, services);
   // Start-up first: the first poll is due one interval after it, and the
   // window is built meanwhile. A port message of start-up stands alone, not
   // over a half-built window.
@@ -108,6 +111,7 @@ Status Application::start() {
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
   fileDialogs_->setParent(view_.get());
+  popups_->setView(view_.get());
   // The operator's actions in the library's windows are drawn at once, like
   // those of the main window.
   library_ =

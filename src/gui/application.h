@@ -10,6 +10,7 @@
 #include "gui/library_host.h"
 #include "gui/main_view.h"
 #include "gui/qt_file_dialogs.h"
+#include "gui/qt_popup_menu.h"
 #include "gui/qt_serial_link.h"
 #include "gui/qt_services.h"
 #include "gui/qt_timer.h"
@@ -62,6 +63,7 @@ class Application {
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtFileLocations> files_;
   std::unique_ptr<QtFileDialogs> fileDialogs_;
+  std::unique_ptr<QtPopupMenus> popups_;
   std::unique_ptr<MainWindow> core_;
   std::unique_ptr<LibraryHost> library_;
 };

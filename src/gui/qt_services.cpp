@@ -1,6 +1,8 @@
 #include "gui/qt_services.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 namespace vzr::gui {
@@ -8,6 +10,13 @@ namespace {
 
 QString qs(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// A message is shown as it is written: a file name holding "<" is not
+// markup, and the OK button carries no picture, only its word.
+void plainBox(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
 }
 
 }  // namespace
@@ -18,6 +27,7 @@ void QtDialogs::message(std::string_view text, std::string_view title) {
   // on its own in the middle of the screen.
   QWidget* parent = parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr;
   QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent);
+  plainBox(box);
   ++open_;
   box.exec();
   --open_;
@@ -37,6 +47,7 @@ void QtDialogs::notice(std::string_view text, std::string_view title) {
   if (!notice_) {
     // Parented so that it stays over the main window and closes with it.
     notice_ = new QMessageBox(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent_);
+    plainBox(*notice_);
     notice_->setAttribute(Qt::WA_DeleteOnClose);
     // A message box makes itself modal; this one must let the operator work on.
     notice_->setWindowModality(Qt::NonModal);

@@ -69,16 +69,30 @@ void applyControl(ControlBinding& b) {
     else if (auto* pb = qobject_cast<QPushButton*>(w))
       pb->setText(text);
   }
-  if (b.first || now.background != was.background) setBackground(w, now.background);
-  if (b.first || now.border != was.border) {
+  applyControlState(w, now, was, b.first);
+  was = now;
+  b.first = false;
+}
+
+void applyControlState(QWidget* w, const Control& now, const Control& was, bool first) {
+  if (first || now.background != was.background) setBackground(w, now.background);
+  if (first || now.border != was.border) {
     if (auto* l = qobject_cast<QLabel*>(w))
       l->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
   }
-  if (b.first || now.enabled != was.enabled) w->setEnabled(now.enabled);
-  if (b.first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
-  if (b.first || now.visible != was.visible) w->setVisible(now.visible);
-  was = now;
-  b.first = false;
+  if (first || now.enabled != was.enabled) w->setEnabled(now.enabled);
+  if (first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
+  if (first || now.visible != was.visible) w->setVisible(now.visible);
+}
+
+void showWindow(QWidget* window, bool visible) {
+  if (!visible) {
+    window->hide();
+    return;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 MouseButton mouseButton(Qt::MouseButton b) {

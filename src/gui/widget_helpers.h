@@ -50,6 +50,14 @@ struct ControlBinding {
 /// enabled, tooltip and visibility. The caller blocks the widget's signals.
 void applyControl(ControlBinding& b);
 
+/// The part of applyControl besides the text: background, border (labels),
+/// enabled, tooltip and visibility, where `now` differs from `was` (all of
+/// them when `first`).
+void applyControlState(QWidget* w, const Control& now, const Control& was, bool first);
+
+/// Shows a window in front and active, or hides it.
+void showWindow(QWidget* window, bool visible);
+
 /// The core's name for a Qt mouse button.
 MouseButton mouseButton(Qt::MouseButton b);
 

@@ -83,4 +83,17 @@ class FileLocations {
   virtual std::string dataDir() const = 0;
 };
 
+/// The items of the "Слой" menu, in menu order.
+enum class LayerMenuItem { inslayer, dellayer, em };
+
+/// Pop-up menus over the main window.
+class PopupMenus {
+ public:
+  virtual ~PopupMenus() = default;
+  /// Pops the "Слой" menu up at the pointer and returns when it closes (other
+  /// events, timers and frames, may run while it is open): the item chosen,
+  /// or nothing when the operator closed the menu without choosing.
+  virtual std::optional<LayerMenuItem> layerMenu() = 0;
+};
+
 }  // namespace vzr

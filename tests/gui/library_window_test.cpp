@@ -15,6 +15,7 @@
 #include "app/library_layout.h"
 #include "gui/application.h"
 #include "library/library_load.h"
+#include "support/simulated_program.h"
 
 using vzr::gui::Application;
 
@@ -22,17 +23,13 @@ class LibraryWindowTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
-    vzr::gui::installFontSubstitutes();
     QVERIFY(dir_.isValid());
     for (const char* name : {"lib_material_vzr50.lmt", "lower.gif", "wider.gif"}) {
       QVERIFY(QFile::copy(QString(VZR_SOURCE_DIR "/data/") + name, dir_.filePath(name)));
       QFile::setPermissions(dir_.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
     }
-    vzr::CommandLine cl;
-    cl.simulate = true;
-    cl.dataDir = dir_.path().toStdString();
-    app_ = std::make_unique<Application>(cl, dir_.path().toStdString());
-    QVERIFY(app_->start().ok());
+    app_ = vzr::test::startSimulated(dir_.path());
+    QVERIFY(app_);
   }
   void cleanupTestCase() { app_.reset(); }
 

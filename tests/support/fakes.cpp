@@ -151,6 +151,15 @@ std::optional<std::string> FakeFileDialogs::answer(bool save, std::string_view t
   return a;
 }
 
+std::optional<LayerMenuItem> FakePopupMenus::layerMenu() {
+  ++shown;
+  if (whileOpen) whileOpen();
+  if (answers.empty()) return std::nullopt;
+  const auto answer = answers.front();
+  answers.pop_front();
+  return answer;
+}
+
 namespace {
 std::string hex(Rgb c) {
   char buf[8];

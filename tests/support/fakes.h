@@ -144,6 +144,17 @@ class FakeFileDialogs : public FileDialogs {
   std::optional<std::string> answer(bool save, std::string_view title, std::string_view filter);
 };
 
+/// A pop-up menu that answers from a script: each pop-up takes the next
+/// answer (nothing chosen once the script is used up). whileOpen runs while
+/// the menu would be open, so a test can look at the window then.
+class FakePopupMenus : public PopupMenus {
+ public:
+  std::optional<LayerMenuItem> layerMenu() override;
+  std::deque<std::optional<LayerMenuItem>> answers;
+  std::function<void()> whileOpen;
+  int shown = 0;
+};
+
 class FakeFileLocations : public FileLocations {
  public:
   explicit FakeFileLocations(std::string dir) : dir_(std::move(dir)) {}
@@ -204,7 +215,10 @@ struct FakePlatform {
   RecordingCanvas pic1;
   RecordingCanvas pic2;
   FakeFileDialogs fileDialogs;
-  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2, fileDialogs}; }
+  FakePopupMenus popup;
+  MainServices services() {
+    return {link, time, time, dialogs, files, pic1, pic2, fileDialogs, &popup};
+  }
 };
 
 }  // namespace vzr::test
