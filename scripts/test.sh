@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test:
 # the format and layer checks, the normal build, the sanitizer build (ASan +
-# UBSan), then the fuzz targets for a fixed number of runs each.
+# UBSan), the fuzz targets for a fixed number of runs each, the Debian package
+# and its installed program, and the Windows cross-build of the core with its
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -25,3 +27,9 @@ ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 echo "== fuzz targets (libFuzzer, ASan + UBSan), a fixed number of runs each"
 bash scripts/fuzz.sh --ci
+
+echo "== Debian package"
+bash scripts/check_package.sh build/release
+
+echo "== Windows cross-build of the core, tests under Wine"
+bash scripts/check_windows.sh build/windows

@@ -17,6 +17,7 @@ struct CommandLine {
   std::string dataDir;               ///< --data-dir DIR; empty: the program's folder
   bool simulate = false;             ///< --simulate: port 1 is the built-in simulated monitor
   bool help = false;                 ///< --help
+  bool version = false;              ///< --version
   std::string platform;              ///< the toolkit's -platform NAME, when given
 };
 
@@ -28,8 +29,11 @@ struct CommandLine {
 /// message for the console.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
-/// The text of --help.
+/// The text of --help: every option, and where the data files live.
 std::string commandLineHelp();
+
+/// The text of --version: the program's name and version, one line.
+std::string versionText();
 
 /// Why the program could not show its window, for the console, or nothing
 /// when it can: on X11 and Wayland desktops a display must be named by

@@ -8,6 +8,11 @@
 
 namespace vzr {
 
+/// `name` in the folder `dir`, joined with the platform's separator. Paths
+/// are UTF-8 on every platform (as the toolkit gives them), also on Windows,
+/// where the standard library would otherwise read them in the ANSI code page.
+std::string joinPath(const std::string& dir, std::string_view name);
+
 /// Files larger than this are refused rather than read into memory: no data
 /// file of the program comes near it.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;

@@ -105,13 +105,7 @@ bool ConfirmationView::render() {
   if (c.visible != shownVisible_) {
     changed = true;
     shownVisible_ = c.visible;
-    if (c.visible) {
-      show();
-      raise();
-      activateWindow();
-    } else {
-      hide();
-    }
+    showWindow(this, c.visible);
   }
   return changed;
 }

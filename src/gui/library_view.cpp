@@ -123,13 +123,7 @@ bool LibraryView::render() {
   if (c.visible != shownVisible_) {
     changed = true;
     shownVisible_ = c.visible;
-    if (c.visible) {
-      show();
-      raise();
-      activateWindow();
-    } else {
-      hide();
-    }
+    showWindow(this, c.visible);
   }
   // After show(): the frame the outer width includes is known only then.
   if (renderWidth()) changed = true;

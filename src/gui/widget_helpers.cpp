@@ -85,6 +85,16 @@ void applyControlState(QWidget* w, const Control& now, const Control& was, bool 
   if (first || now.visible != was.visible) w->setVisible(now.visible);
 }
 
+void showWindow(QWidget* window, bool visible) {
+  if (!visible) {
+    window->hide();
+    return;
+  }
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
 MouseButton mouseButton(Qt::MouseButton b) {
   switch (b) {
     case Qt::LeftButton:

@@ -55,6 +55,9 @@ void applyControl(ControlBinding& b);
 /// them when `first`).
 void applyControlState(QWidget* w, const Control& now, const Control& was, bool first);
 
+/// Shows a window in front and active, or hides it.
+void showWindow(QWidget* window, bool visible);
+
 /// The core's name for a Qt mouse button.
 MouseButton mouseButton(Qt::MouseButton b);
 

@@ -15,13 +15,24 @@
 #include "base/number_text.h"
 #include "link/frame.h"
 #include "run/run_tick.h"
-#include "sim/crystal.h"
 #include "support/fakes.h"
 
 namespace vzr {
 namespace {
 
 constexpr double kRate = 2.0;  // Å/s
+
+// The crystal: 6.1 MHz falling by 2 Hz a second. Above 6 MHz, with density
+// 1, geometric factor 100 % and K = 1, every hertz is an ångström.
+constexpr double kStartHz = 6100000.0;
+
+// The count a monitor reports for the frequency after `seconds`: the inverse
+// of 49996000 / (2^24 + count) * 3147109, to the nearest count (one count is
+// 0.24 Hz here).
+std::uint32_t countAfter(double seconds) {
+  const double hz = kStartHz - kRate * seconds;
+  return static_cast<std::uint32_t>(std::llround(49996000.0 * 3147109.0 / hz - 16777216.0));
+}
 
 // A canvas that keeps only what tells a drawing fault: how much was drawn
 // and whether any coordinate was not a number.
@@ -50,18 +61,17 @@ struct LongRun : ::testing::Test {
                {p.link, p.time, p.time, p.dialogs, p.files, pic1, pic2, p.fileDialogs, &p.popup}};
   ProgramState& s = p.state;
   const MainControls& c = w.controls();
-  sim::CrystalSettings crystal;  // 6 MHz, density 1, geometric factor 100, K = 1.75
   std::size_t answered = 0;
 
   LongRun() {
     w.startUp();
-    s.KCAL = crystal.kcal;
+    s.KCAL = 1.0F;
     s.program.NLAYER = s.program.LAYER_COUNT = 2;
     for (int k = 1; k <= 2; ++k) {
       LayerRecord& l = s.program.layer(k);
       l.THRESHOLD = 30000;
-      l.DENSITY = crystal.density;
-      l.KGF = crystal.kgf;
+      l.DENSITY = 1.0F;
+      l.KGF = 100.0F;
     }
     w.showTab();
   }
@@ -72,8 +82,7 @@ struct LongRun : ::testing::Test {
     for (std::int64_t t = 0; t < ms; t += 100) {
       p.time.advance(100);
       for (; answered < p.link.writes.size(); ++answered) {
-        const double hz = sim::frequencyAfter(crystal, double(p.time.nowMs()) / 1000.0);
-        const std::uint32_t n = sim::countForFrequency(hz);
+        const std::uint32_t n = countAfter(double(p.time.nowMs()) / 1000.0);
         p.link.receive(
             {kGenerationBit, std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
       }
@@ -96,7 +105,7 @@ TEST_F(LongRun, TenThousandSecondsFillTheLogAndTheRunGoesOnPastIt) {
   deposit(10'000'000);
   EXPECT_EQ(s.TAKT_GO, kMaxSamples);
   // Sample i is the thickness at second i - 1 of the run, within the
-  // resolution of one count (0.4 Å) and the rounding to whole Å.
+  // resolution of one count (0.24 Å) and the rounding to whole Å.
   for (int i : {1, 2, 300, 301, 5000, 9999, 10000}) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(s.THICK_LOG[static_cast<std::size_t>(i)], kRate * (i - 1), 1.5);

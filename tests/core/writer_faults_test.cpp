@@ -4,7 +4,9 @@
 // library window). For every fault the file is either left as it was or
 // correctly replaced, the operator is told in the program's words, and the
 // window goes on working (it polls on, and the command succeeds once the
-// fault is gone).
+// fault is gone). POSIX: the faults are those of its files, users and mounts.
+
+#ifndef _WIN32
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -554,3 +556,5 @@ INSTANTIATE_TEST_SUITE_P(Writers, WriterFaults,
 
 }  // namespace
 }  // namespace vzr
+
+#endif  // _WIN32

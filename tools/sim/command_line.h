@@ -12,7 +12,8 @@ namespace vzr::sim {
 /// What the vzr-sim command line asks for.
 struct CommandLine {
   MonitorOptions monitor;
-  bool help = false;  ///< --help: print usageText() and do nothing else
+  bool help = false;     ///< --help: print usageText() and do nothing else
+  bool version = false;  ///< --version: print the version and do nothing else
 };
 
 /// Reads the arguments after the program name. Options take their value as

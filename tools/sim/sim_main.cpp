@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
 #include "sim/command_line.h"
 #include "sim/pty_monitor.h"
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   }
   if (cl->help) {
     std::fputs(vzr::sim::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (cl->version) {
+    std::printf("vzr-sim %s\n", std::string(vzr::kVersion).c_str());
     return 0;
   }
 
