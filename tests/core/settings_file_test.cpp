@@ -33,8 +33,8 @@ TEST(SettingsGolden, StartUpExitAndTheNextStartUp) {
   EXPECT_GE(cases.size(), 10U);
   for (const fs::path& file : cases) {
     SCOPED_TRACE(file.filename().string());
-    const auto e =
-        test::parseExpectation(test::readFile(fs::path(file).replace_extension(".expect")));
+    const auto e = test::parseExpectation(
+        test::readFile(fs::path(file).replace_extension(".expect").string()));
     test::TempDir dir;
     const std::string path = dir.file("RIX.ini");
     const std::string bytes = test::readFile(file.string());
