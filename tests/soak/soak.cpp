@@ -317,12 +317,12 @@ void Soak::sample() {
   if (running && thick != shownThick_) {
     shownThick_ = thick;
     changed = true;
+    ++thickChanges_;
     if (thick != thickAtStart_) thickChangedInRun_ = true;
   }
   // Once the run shows a thickness of its own, both displays come from one
   // frame: its frequency, and the thickness that frequency gives.
   if (running && thickChangedInRun_ && changed) {
-    ++thickChanges_;
     ++pairs_;
     expect(
         "thickness " + thick.toStdString() + " with frequency " + freq.toStdString(),
@@ -574,7 +574,8 @@ int Soak::run() {
               1000.0 * seconds(longestGap_));
   std::printf(
       "frequencies shown: %llu changes (%llu of them whole frames, the rest other four "
-      "bytes in a row); thicknesses shown: %llu; pairs checked: %llu\n",
+      "bytes in a row); thicknesses shown: %llu changes; frequency and thickness pairs "
+      "checked: %llu\n",
       static_cast<unsigned long long>(freqChanges_), static_cast<unsigned long long>(alignedFreq_),
       static_cast<unsigned long long>(thickChanges_), static_cast<unsigned long long>(pairs_));
   std::printf("event loop: longest pause %.0f ms\n", 1000.0 * seconds(longestStall_));
