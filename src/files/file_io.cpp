@@ -271,6 +271,10 @@ DWORD writeAll(HANDLE h, std::string_view bytes) {
 
 }  // namespace
 
+std::string errnoReason(int err) {
+  return reason(err);
+}
+
 #ifndef _WIN32
 
 Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {

@@ -12,6 +12,10 @@ namespace vzr {
 /// file of the program comes near it.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
+/// The platform's reason for an errno value in the operator's language
+/// (the platform's own words where the program has none).
+std::string errnoReason(int err);
+
 /// The whole content of a regular file. CannotOpen failure, with the path and
 /// the platform's reason, when it is missing, unreadable, not a regular file
 /// (a folder, a device) or larger than kMaxFileBytes.

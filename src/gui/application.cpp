@@ -85,6 +85,9 @@ Status Application::start() {
   core_ = std::make_unique<MainWindow>(
       state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, *canvases_[0],
                            *canvases_[1], *fileDialogs_});
+  // The additions (run log files, live values) only when asked for; their
+  // problems are told once the window stands.
+  core_->setUpExtras(options_.extras);
   // Start-up first: the first poll is due one interval after it, and the
   // window is built meanwhile. A port message of start-up stands alone, not
   // over a half-built window.
@@ -94,6 +97,7 @@ Status Application::start() {
   fileDialogs_->setParent(view_.get());
   view_->attach(core_.get());
   view_->show();
+  core_->tellExtrasProblems();
   return {};
 }
 
