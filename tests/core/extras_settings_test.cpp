@@ -115,13 +115,16 @@ TEST(ExtrasCommandLine, ErrorsSayWhatIsWrong) {
       {{"--run-log="}, "--run-log needs a folder"},
       {{"--mqtt", ""}, "--mqtt expects HOST[:PORT], got \"\""},
       {{"--mqtt", ":1883"}, "--mqtt expects HOST[:PORT], got \":1883\""},
-      {{"--mqtt", "host:0"}, "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:0\""},
-      {{"--mqtt", "host:x"}, "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:x\""},
+      {{"--mqtt", "host:0"},
+       "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:0\""},
+      {{"--mqtt", "host:x"},
+       "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:x\""},
       {{"--mqtt", "[::1"}, "--mqtt expects HOST[:PORT], got \"[::1\""},
       {{"--station", "a+b"},
        "station name \"a+b\" may not hold \"/\", \"+\", \"#\" or control characters"},
       {{"--station="}, "station name \"\" must have 1 to 64 bytes"},
-      {{"--crystal-blank", "fast"}, "--crystal-blank expects a frequency in Hz above 0, got \"fast\""},
+      {{"--crystal-blank", "fast"},
+       "--crystal-blank expects a frequency in Hz above 0, got \"fast\""},
       {{"--crystal-end=0"}, "--crystal-end expects a frequency in Hz above 0, got \"0\""},
       {{"--crystal-blank", "5000000", "--crystal-end", "5000000"},
        "--crystal-blank must be above --crystal-end"},
@@ -190,8 +193,8 @@ TEST_F(WithExtras, ARunGoesToTheFolderOfTheSettingsFile) {
   ASSERT_EQ(points->size(), 3U);  // seconds 0, 1 and 2 of the run
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*points)[i].elapsedSeconds, double(i));
   // The first second holds the frame before the start.
-  EXPECT_NEAR(points->front().frequencyHz,
-              frequencyFromCount(sim::countForFrequency(5999000.0)), 0.005);
+  EXPECT_NEAR(points->front().frequencyHz, frequencyFromCount(sim::countForFrequency(5999000.0)),
+              0.005);
   EXPECT_LT(points->back().frequencyHz, points->front().frequencyHz);
   EXPECT_TRUE(p.dialogs.notices.empty());
 }

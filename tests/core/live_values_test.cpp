@@ -32,13 +32,13 @@ TEST(MqttTarget, ReadsHostsAndPorts) {
 }
 
 TEST(Station, IsOneLevelOfATopic) {
-  for (const std::string& good : {std::string("vzr"), std::string("coater-2"),
-                                 std::string("Установка №2"), std::string("a b"),
-                                 std::string(64, 'x')})
+  for (const std::string& good :
+       {std::string("vzr"), std::string("coater-2"), std::string("Установка №2"),
+        std::string("a b"), std::string(64, 'x')})
     EXPECT_TRUE(checkStation(good).ok()) << good;
-  for (const std::string& bad : {std::string(), std::string(65, 'x'), std::string("a/b"),
-                                std::string("+"), std::string("#"), std::string("a\nb"),
-                                std::string("\x7F"), std::string("\xC3")}) {
+  for (const std::string& bad :
+       {std::string(), std::string(65, 'x'), std::string("a/b"), std::string("+"), std::string("#"),
+        std::string("a\nb"), std::string("\x7F"), std::string("\xC3")}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(checkStation(bad).ok());
   }

@@ -26,12 +26,14 @@ TEST(RunLogFileName, MaterialNeverLeavesTheFolder) {
       {"", ""},
       {"a\tb\r\nc", "a_b_c"},
       {"Оксид титана", "Оксид_титана"},
-      {"ZnSe·Ge", "ZnSe_Ge"},       // U+00B7 is no letter
-      {"α-Al2O3", "α-Al2O3"},       // Greek is kept
-      {"Ag×2", "Ag_2"},             // U+00D7 is a sign
-      {"a\xFF\xFE" "b", "a_b"},     // bytes that are not UTF-8
-      {"\xD0", ""},                 // a sequence cut short
-      {"CON", "CON"},               // a device name on Windows, but never alone in the name
+      {"ZnSe·Ge", "ZnSe_Ge"},  // U+00B7 is no letter
+      {"α-Al2O3", "α-Al2O3"},  // Greek is kept
+      {"Ag×2", "Ag_2"},        // U+00D7 is a sign
+      {"a\xFF\xFE"
+       "b",
+       "a_b"},         // bytes that are not UTF-8
+      {"\xD0", ""},    // a sequence cut short
+      {"CON", "CON"},  // a device name on Windows, but never alone in the name
       {"a__b", "a_b"},
   };
   for (const auto& c : cases) {

@@ -95,10 +95,9 @@ TEST_F(RunLogFiles, MaterialsNeverLeaveTheFolderAndMissingFoldersAreMade) {
   }
   w().flush();
   EXPECT_EQ(namesIn(folder),
-            (std::vector<std::string>{"20260101T000000Z_layer001_x.csv",
-                                      "20260101T000001Z_layer001_a_b_c.csv",
-                                      "20260101T000002Z_layer001.csv",
-                                      "20260101T000003Z_layer001_etc_passwd.csv"}));
+            (std::vector<std::string>{
+                "20260101T000000Z_layer001_x.csv", "20260101T000001Z_layer001_a_b_c.csv",
+                "20260101T000002Z_layer001.csv", "20260101T000003Z_layer001_etc_passwd.csv"}));
   EXPECT_EQ(namesIn(dir.file("a/b")), std::vector<std::string>{"logs"});
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a"});
   EXPECT_TRUE(dialogs.notices.empty());

@@ -127,7 +127,7 @@ TEST(CrystalLifePercent, LiesBetweenTheEndOfLifeAndTheBlank) {
   struct Case {
     double hz;
     double percent;
-  } cases[] = {{6000000.0, 100.0}, {6100000.0, 100.0}, {5000000.0, 0.0}, {4900000.0, 0.0},
+  } cases[] = {{6000000.0, 100.0}, {6100000.0, 100.0}, {5000000.0, 0.0},   {4900000.0, 0.0},
                {5734000.0, 73.4},  {5500000.0, 50.0},  {5000001.0, 0.0001}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hz);

@@ -17,7 +17,7 @@ TEST(SimReplay, FollowsTheLoggedSecondsAtTheirPace) {
     double at;
     double hz;
   } cases[] = {
-      {-1.0, 6000000.0}, {0.0, 6000000.0}, {0.5, 5999995.0}, {1.0, 5999990.0},
+      {-1.0, 6000000.0}, {0.0, 6000000.0},  {0.5, 5999995.0}, {1.0, 5999990.0},
       {2.0, 5999970.0},  {2.75, 5999955.0}, {3.0, 5999950.0}, {100.0, 5999950.0},
   };
   for (const auto& c : cases) {
@@ -38,7 +38,7 @@ TEST(SimReplay, FollowsTheLoggedSecondsAtTheirPace) {
 
 TEST(SimReplay, OptionsGoWithTheFaultsButNotWithTheCrystal) {
   std::vector<std::string_view> args{"--replay", "run.csv", "--replay-delay=2.5", "--noise", "3",
-                                     "--link", "/tmp/m"};
+                                     "--link",   "/tmp/m"};
   auto cl = parseCommandLine(args);
   ASSERT_TRUE(cl.ok()) << cl.failure().message;
   EXPECT_EQ(cl->replayFile, "run.csv");

@@ -13,10 +13,9 @@ double Replay::frequencyAt(double seconds) const {
   const double t = points_.front().elapsedSeconds + (seconds - leadIn_);
   if (t <= points_.front().elapsedSeconds) return points_.front().frequencyHz;
   if (t >= points_.back().elapsedSeconds) return points_.back().frequencyHz;
-  const auto after = std::upper_bound(points_.begin(), points_.end(), t,
-                                      [](double v, const RunLogPoint& p) {
-                                        return v < p.elapsedSeconds;
-                                      });
+  const auto after =
+      std::upper_bound(points_.begin(), points_.end(), t,
+                       [](double v, const RunLogPoint& p) { return v < p.elapsedSeconds; });
   const RunLogPoint& b = *after;
   const RunLogPoint& a = *std::prev(after);
   const double f = (t - a.elapsedSeconds) / (b.elapsedSeconds - a.elapsedSeconds);

@@ -2,8 +2,8 @@
 
 #include <signal.h>
 #include <cstdio>
-#include <memory>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
