@@ -199,6 +199,9 @@ struct MqttPublisher::Shared {
 MqttPublisher::MqttPublisher(MqttOptions options, Clock& clock)
     : shared_(std::make_shared<Shared>(std::move(options))), clock_(clock) {
   initLibraryOnce();
+  // The first look-up of the time zone reads its rules; not with a frame.
+  lastDays_ = clock_.now();
+  offset_ = clock_.utcOffsetSeconds(lastDays_);
   // The thread holds the shared part, so it may outlive the publisher when
   // the network hangs at the exit.
   std::thread([shared = shared_] { shared->serve(); }).detach();

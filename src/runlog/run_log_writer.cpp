@@ -192,6 +192,8 @@ struct RunLogWriter::Shared {
 
 RunLogWriter::RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs)
     : shared_(std::make_shared<Shared>(std::move(folder))), clock_(clock), dialogs_(dialogs) {
+  // The first look-up of the time zone reads its rules; not during a run.
+  (void)clock_.utcOffsetSeconds(clock_.now());
   // The thread holds the shared part, so it may outlive the writer when the
   // disk hangs at the exit.
   std::thread([shared = shared_] { shared->serve(); }).detach();
