@@ -116,6 +116,34 @@ class IdleCanvas : public Canvas {
   void point(float, float, Rgb) override {}
 };
 
+/// Every call into the main window does nothing.
+class IdleMainCalls : public MainWindowCalls {
+ public:
+  void insertLayer() override {}
+  void showTab() override {}
+  void setText18(std::string) override {}
+};
+
+/// Lets no events run.
+class IdlePump : public EventPump {
+ public:
+  void processPendingEvents() override {}
+};
+
+/// A data folder of its own under the temporary folder (TMPDIR), removed
+/// with the object, holding the shipped material library.
+class LibraryFolder : public FileLocations {
+ public:
+  LibraryFolder();
+  ~LibraryFolder() override;
+  LibraryFolder(const LibraryFolder&) = delete;
+  LibraryFolder& operator=(const LibraryFolder&) = delete;
+  std::string dataDir() const override { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
 /// A main window's state and controls over idle services and the given canvases.
 struct Platform {
   Platform(Canvas& thick, Canvas& rate) : ctx{state, controls, services(clock, thick, rate), {}} {}

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "gui/application.h"
+#include "qt_app.h"
 #include "sim/pty_monitor.h"
 
 #ifdef VZR_BENCH_MQTT
@@ -52,14 +53,6 @@ double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   const auto i = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
-}
-
-void ensureApplication() {
-  static int argc = 1;
-  static char name[] = "vzr_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
 }
 
 int pollSeconds() {
@@ -159,7 +152,7 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
 }
 
 void BM_PollLoop(benchmark::State& st) {
-  ensureApplication();
+  vzr::bench::qtApp();
   for (auto _ : st) measure(st, vzr::CommandLine{}, false);
 }
 BENCHMARK(BM_PollLoop)->Iterations(1)->Unit(benchmark::kSecond);
@@ -220,7 +213,7 @@ class Flood {
 #endif
 
 void BM_PollLoopExtras(benchmark::State& st) {
-  ensureApplication();
+  vzr::bench::qtApp();
   const auto mode = st.range(0);
   for (auto _ : st) {
     vzr::CommandLine cl;

@@ -1,29 +1,19 @@
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-
 #include "app/main_window.h"
 #include "bench_platform.h"
 #include "gui/main_view.h"
+#include "qt_app.h"
 
 namespace {
 
 using namespace vzr;
 
-QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "vzr_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
-
 // What one frame changes on screen during a run (frequency, rate, live
 // thickness, the thickness cell), drawn by the view. The core's handling of
 // the frame is outside the timed part.
 void BM_RenderOneFrame(benchmark::State& st) {
-  qtApp();
+  bench::qtApp();
   gui::installFontSubstitutes();
   gui::MainView view(96.0);
   bench::FrameLink link;

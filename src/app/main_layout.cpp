@@ -58,6 +58,10 @@ constexpr std::array kFixed{
     LayoutElement{"Combo3", 0, K::ComboBox, 6390, 2790, 705, 420, kSans12, Align::Left, "", false},
     LayoutElement{"Text14", 0, K::TextBox, 4860, 3150, 615, 330, kArial12, Align::Centre, "", true},
     LayoutElement{"", 0, K::Caption, 5430, 3240, 315, 255, kArial975, Align::Left, "А", true},
+    // The material of the current layer: right of the threshold display, in
+    // the free band between the port selector and the live thickness.
+    LayoutElement{"Text18", 0, K::TextBox, 5820, 3285, 1485, 330, kSans975, Align::Centre, "",
+                  true},
     LayoutElement{"Text16", 0, K::TextBox, 4830, 3780, 1845, 855, kArial3225, Align::Right, "",
                   false},
     LayoutElement{"Text17", 0, K::TextBox, 4830, 4650, 1845, 810, kArial3225, Align::Right, "",

@@ -5,6 +5,8 @@
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "editor/layer_editing.h"
+#include "editor/layer_selection.h"
+#include "editor/new_project.h"
 #include "editor/table_view.h"
 #include "files/layer_program_file.h"
 #include "link/polling.h"
@@ -113,6 +115,39 @@ void MainWindow::runButtonClicked() {
   toggleRun(ctx_);
 }
 
+void MainWindow::rowLabelPressed(int row, MouseButton button) {
+  vzr::rowLabelPressed(ctx_, row, button);
+}
+
+void MainWindow::newProject() {
+  vzr::newProject(ctx_);
+}
+
+void MainWindow::layerMenuChosen(LayerMenuItem item) {
+  vzr::layerMenuChosen(ctx_, item);
+}
+
+std::size_t MainWindow::cellEdited(CellColumn column, int row, std::string_view text,
+                                   std::size_t caret) {
+  return vzr::cellEdited(ctx_, column, row, text, caret);
+}
+
+void MainWindow::cellLeft(CellColumn column, int row) {
+  vzr::cellLeft(ctx_, column, row);
+}
+
+void MainWindow::kcalEdited(std::string_view text) {
+  vzr::kcalEdited(ctx_, text);
+}
+
+void MainWindow::kcalFocusReceived() {
+  vzr::kcalFocusReceived(ctx_);
+}
+
+void MainWindow::kcalLeft() {
+  vzr::kcalLeft(ctx_);
+}
+
 void MainWindow::loadProgram() {
   vzr::loadProgram(ctx_);
 }
@@ -131,6 +166,10 @@ void MainWindow::insertLayer() {
 
 void MainWindow::showTab() {
   SHOWTAB(ctx_);
+}
+
+void MainWindow::setText18(std::string text) {
+  controls_.Text18.text = std::move(text);
 }
 
 }  // namespace vzr

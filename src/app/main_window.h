@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/extras_settings.h"
 #include "crystal/crystal_life.h"
+#include "editor/field_input.h"
 #include "files/design_import.h"
 #include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
@@ -55,9 +58,28 @@ class MainWindow : public MainWindowCalls {
   void saveProgram();
   void importDesign();
 
+  // The layer table and the layer menu.
+  /// A press of `button` on the row-number label of row 1..8 (the second
+  /// press of a double click counts as a press too).
+  void rowLabelPressed(int row, MouseButton button);
+  /// "Новый проект" of the "Файл" menu.
+  void newProject();
+  /// An item of the "Слой" menu of the menu bar.
+  void layerMenuChosen(LayerMenuItem item);
+  /// The operator changed a cell's text; returns the caret's byte offset in
+  /// the cell's text as it now stands.
+  std::size_t cellEdited(CellColumn column, int row, std::string_view text, std::size_t caret);
+  /// The operator moved the focus out of a cell.
+  void cellLeft(CellColumn column, int row);
+  /// Text10: the operator changed its text, it received the focus, it lost it.
+  void kcalEdited(std::string_view text);
+  void kcalFocusReceived();
+  void kcalLeft();
+
   // The calls of the material library window.
   void insertLayer() override;
   void showTab() override;
+  void setText18(std::string text) override;
 
   /// The additions, before start-up: reads their settings file in the data
   /// folder, puts `commandLine` over it, and sets up the crystal life, the

@@ -15,6 +15,10 @@ struct Rgb {
 namespace colours {
 /// The system menu colour the window and its labels were designed with.
 inline constexpr Rgb kSystemMenu{240, 240, 240};
+/// The system window colour of cells that show data (white on a default desktop).
+inline constexpr Rgb kSystemWindow{255, 255, 255};
+/// Background of the material library window.
+inline constexpr Rgb kLibraryGrey{128, 128, 128};
 inline constexpr Rgb kRed{255, 0, 0};
 inline constexpr Rgb kGreen{0, 255, 0};
 inline constexpr Rgb kWhite{255, 255, 255};

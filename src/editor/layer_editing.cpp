@@ -32,4 +32,35 @@ void insert_layer(MainContext& ctx) {
   SHOWPLOTS(ctx);
 }
 
+void removeLayer(MainContext& ctx) {
+  LayerProgram& prog = ctx.s.program;
+  const int n = prog.LAYER_COUNT;
+  const int row = ctx.s.SELROW;
+  const int c = kRowsPerPage * ctx.c.VSK.value + row;
+  // A selected row outside the table would name a layer of another page.
+  if (row >= 1 && row <= kRowsPerPage && prog.CUR_LAYER <= n && n >= 1 && n <= kMaxLayers &&
+      c >= 1 && c <= n) {
+    prog.CUR_LAYER = static_cast<std::int16_t>(c);
+    for (int i = c; i <= n - 1; ++i) prog.layer(i) = prog.layer(i + 1);
+    prog.LAYER_COUNT = static_cast<std::int16_t>(n - 1);
+    prog.NLAYER = static_cast<std::int16_t>(prog.NLAYER - 1);
+    SHOWTAB(ctx);
+    if (prog.NLAYER == 0) ctx.c.Text14.text = integerText(0);
+  }
+  SHOWPLOTS(ctx);
+}
+
+void layerMenuChosen(MainContext& ctx, LayerMenuItem item) {
+  switch (item) {
+    case LayerMenuItem::inslayer:
+      if (ctx.library) ctx.library->show();
+      break;
+    case LayerMenuItem::dellayer:
+      removeLayer(ctx);
+      break;
+    case LayerMenuItem::em:
+      break;
+  }
+}
+
 }  // namespace vzr

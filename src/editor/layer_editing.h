@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/services.h"
+
 namespace vzr {
 
 struct MainContext;
@@ -16,5 +18,19 @@ inline constexpr int kInsertLimit = 196;
 /// every case Text14 then shows the current layer's threshold and the plots
 /// are redrawn.
 void insert_layer(MainContext& ctx);
+
+/// "Убрать": removes the layer shown in row SELROW of the page on display,
+/// which becomes CUR_LAYER; the following layers move up one slot with all
+/// their values, the counts drop by one and the table is refreshed (Text14
+/// shows "0" once the program is empty). Nothing is removed while CUR_LAYER
+/// or that layer lies beyond the end of the program. The plots are redrawn
+/// in every case.
+void removeLayer(MainContext& ctx);
+
+/// An item of the "Слой" menu, chosen from the menu bar or from the pop-up
+/// over a row label: "Вставить" shows the material library window (nothing
+/// is inserted until a material is picked there), "Убрать" is removeLayer,
+/// "Пустой" does nothing.
+void layerMenuChosen(MainContext& ctx, LayerMenuItem item);
 
 }  // namespace vzr

@@ -8,14 +8,6 @@
 namespace vzr {
 namespace {
 
-bool skipped(char ch) {
-  return ch == ' ' || ch == '\t' || ch == '\n';
-}
-
-bool digit(char ch) {
-  return ch >= '0' && ch <= '9';
-}
-
 // Reads the text with the skipped characters taken out, one character at a time.
 class Reader {
  public:
@@ -29,7 +21,7 @@ class Reader {
 
  private:
   void skip() {
-    while (pos_ < text_.size() && skipped(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && skippedInNumber(text_[pos_])) ++pos_;
   }
   std::string_view text_;
   std::size_t pos_ = 0;
@@ -55,7 +47,7 @@ double leadingNumber(std::string_view text) {
   bool significant = false;
   for (;; in.next()) {
     const char ch = in.peek();
-    if (digit(ch)) {
+    if (numberDigit(ch)) {
       ++digits;
       if (ch != '0') significant = true;
       if (!point && significant) ++intDigits;
@@ -82,7 +74,7 @@ double leadingNumber(std::string_view text) {
       look.next();
     }
     bool any = false;
-    for (; digit(look.peek()); look.next()) {
+    for (; numberDigit(look.peek()); look.next()) {
       any = true;
       // Beyond this every exponent means the same: overflow or underflow.
       if (exponent < 100000) exponent = exponent * 10 + (look.peek() - '0');

@@ -13,4 +13,14 @@ namespace vzr {
 /// gives plus or minus infinity, one too small to represent gives 0.
 double leadingNumber(std::string_view text);
 
+/// The characters the leading-number rule skips wherever they stand: blank,
+/// tab and line feed.
+constexpr bool skippedInNumber(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\n';
+}
+/// A decimal digit of the leading-number rule.
+constexpr bool numberDigit(char ch) {
+  return ch >= '0' && ch <= '9';
+}
+
 }  // namespace vzr

@@ -30,10 +30,13 @@ Application::Application(const CommandLine& options, std::string programDir)
       dataDir_(options.dataDir.empty() ? std::move(programDir) : options.dataDir) {}
 
 Application::~Application() {
-  // The core goes before the services it uses, the monitor last.
+  // The library goes before the main window it calls, the core before the
+  // services it uses, the monitor last.
+  library_.reset();
   core_.reset();
   link_.reset();
   pacer_.reset();
+  popups_.reset();
   view_.reset();
   for (auto& c : canvases_) c.reset();
   simulator_.reset();
@@ -57,10 +60,15 @@ Status Application::start() {
   const double dpi = screenLogicalDpi();
   auto drawNow = [this] {
     if (view_) view_->render();
+    if (library_) library_->render();
   };
-  pacer_ =
-      std::make_unique<RenderPacer>([this] { return view_ && view_->render(); },
-                                    RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
+  pacer_ = std::make_unique<RenderPacer>(
+      [this] {
+        bool changed = view_ && view_->render();
+        if (library_ && library_->render()) changed = true;
+        return changed;
+      },
+      RenderPacer::rateFor(screen ? screen->refreshRate() : 0.0));
   // Timers and frames ask for a drawing; the pacer draws at the pace a
   // person can read, however fast the line delivers.
   auto render = [this] {
@@ -82,9 +90,11 @@ Status Application::start() {
         e->height, scale.rect(e->left, e->top, e->width, e->height).size(), dpr);
   }
   fileDialogs_ = std::make_unique<QtFileDialogs>(nullptr, drawNow);
-  core_ = std::make_unique<MainWindow>(
-      state_, MainServices{*link_, *timers_, clock_, *dialogs_, *files_, *canvases_[0],
-                           *canvases_[1], *fileDialogs_});
+  popups_ = std::make_unique<QtPopupMenus>(drawNow);
+  MainServices services{*link_,  *timers_,      clock_,        *dialogs_,
+                        *files_, *canvases_[0], *canvases_[1], *fileDialogs_};
+  services.popup = popups_.get();
+  core_ = std::make_unique<MainWindow>(state_, services);
   // The additions (run log files, live values) only when asked for; their
   // problems are told once the window stands.
   core_->setUpExtras(options_.extras);
@@ -95,6 +105,12 @@ Status Application::start() {
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
   fileDialogs_->setParent(view_.get());
+  popups_->setView(view_.get());
+  // The operator's actions in the library's windows are drawn at once, like
+  // those of the main window.
+  library_ =
+      std::make_unique<LibraryHost>(state_, *core_, *dialogs_, *files_, dpi, view_.get(), drawNow);
+  core_->context().library = library_.get();
   view_->attach(core_.get());
   view_->show();
   core_->tellExtrasProblems();

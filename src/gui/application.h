@@ -7,8 +7,10 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "gui/library_host.h"
 #include "gui/main_view.h"
 #include "gui/qt_file_dialogs.h"
+#include "gui/qt_popup_menu.h"
 #include "gui/qt_serial_link.h"
 #include "gui/qt_services.h"
 #include "gui/qt_timer.h"
@@ -41,6 +43,7 @@ class Application {
   MainView& view() { return *view_; }
   MainWindow& core() { return *core_; }
   QtSerialLink& link() { return *link_; }
+  LibraryHost& library() { return *library_; }
   ProgramState& state() { return state_; }
 
  private:
@@ -57,7 +60,9 @@ class Application {
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtFileLocations> files_;
   std::unique_ptr<QtFileDialogs> fileDialogs_;
+  std::unique_ptr<QtPopupMenus> popups_;
   std::unique_ptr<MainWindow> core_;
+  std::unique_ptr<LibraryHost> library_;
 };
 
 /// The machine's serial ports as device paths (real ports only).

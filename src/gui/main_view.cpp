@@ -2,67 +2,46 @@
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <cmath>
+#include <optional>
 
 #include "gui/qt_canvas.h"
+#include "gui/widget_helpers.h"
 
 namespace vzr::gui {
 namespace {
 
-QString qs(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+std::optional<CellColumn> cellColumn(std::string_view name) {
+  if (name == "tabporthic") return CellColumn::tabporthic;
+  if (name == "tabp") return CellColumn::tabp;
+  if (name == "tabz") return CellColumn::tabz;
+  if (name == "tabkgf") return CellColumn::tabkgf;
+  return std::nullopt;
 }
 
-QColor qc(Rgb c) {
-  return QColor(c.r, c.g, c.b);
+// Qt moves the focus out of a widget and back when a pop-up or another
+// window comes up over it; the operator has not left the field then.
+bool leavesTheField(Qt::FocusReason reason) {
+  return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+         reason != Qt::MenuBarFocusReason;
 }
 
-Qt::Alignment qalign(Align a) {
-  switch (a) {
-    case Align::Centre:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case Align::Right:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    case Align::Left:
-      break;
-  }
-  return Qt::AlignLeft | Qt::AlignVCenter;
+std::size_t utf8Offset(const QString& text, int utf16) {
+  return static_cast<std::size_t>(text.left(utf16).toUtf8().size());
 }
 
-QFont qfont(const FontSpec& f) {
-  QFont font(qs(f.family));
-  font.setPointSizeF(f.points);
-  font.setBold(f.bold);
-  return font;
-}
-
-void setBackground(QWidget* w, Rgb c) {
-  QPalette p = w->palette();
-  for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-    p.setColor(QPalette::Active, role, qc(c));
-    p.setColor(QPalette::Inactive, role, qc(c));
-    p.setColor(QPalette::Disabled, role, qc(c));
-  }
-  w->setPalette(p);
+int utf16Offset(const QString& text, std::size_t utf8) {
+  const QByteArray bytes = text.toUtf8();
+  return int(QString::fromUtf8(bytes.left(qsizetype(utf8))).size());
 }
 
 }  // namespace
-
-int TwipScale::px(int twips) const {
-  return static_cast<int>(std::lround(twips * dpi_ / kTwipsPerInch));
-}
-
-QRect TwipScale::rect(int left, int top, int width, int height) const {
-  // Edges are rounded, not sizes, so neighbouring elements keep their spacing.
-  const int x = px(left);
-  const int y = px(top);
-  return {x, y, px(left + width) - x, px(top + height) - y};
-}
 
 void installFontSubstitutes() {
   QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
@@ -105,6 +84,10 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       l->setWordWrap(e.height >= 400 && (e.kind == ElementKind::Caption || e.name == "gener"));
       l->setAutoFillBackground(true);
       if (e.name == "Label18") l->installEventFilter(this);
+      if (e.name == "Labeln") {
+        rowLabels_[l] = e.row;
+        l->installEventFilter(this);
+      }
       w = l;
       break;
     }
@@ -113,6 +96,12 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       t->setAlignment(qalign(e.align));
       t->setFrame(true);
       t->setTextMargins(0, 0, 0, 0);
+      if (const auto column = cellColumn(e.name))
+        bindField(t, {false, *column, e.row});
+      else if (e.name == "Text10")
+        bindField(t, {true, CellColumn::tabporthic, 0});
+      else
+        t->setReadOnly(true);  // a display: nothing reads what would be typed there
       w = t;
       break;
     }
@@ -138,8 +127,9 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       auto* b = new QPushButton(qs(e.caption), client_);
       connect(b, &QPushButton::clicked, this, [this] {
         if (rendering_ || !core_) return;
-        core_->runButtonClicked();
-        render();
+        // Not inside the pop-up menu's handling: the run colours the row whose
+        // colour the menu's press restores when it ends.
+        operatorAction([this] { core_->runButtonClicked(); });
       });
       b->installEventFilter(this);
       w = b;
@@ -150,10 +140,12 @@ QWidget* MainView::createElement(const LayoutElement& e) {
       sb->setRange(0, 0);
       sb->setPageStep(1);
       sb->setSingleStep(1);
+      // Paging by click or wheel takes the focus first, so that the cell the
+      // operator was typing into is left (and stored) before the table turns.
+      sb->setFocusPolicy(Qt::WheelFocus);
       connect(sb, &QScrollBar::valueChanged, this, [this](int value) {
         if (rendering_ || !core_) return;
-        core_->scrollChanged(value);
-        render();
+        operatorAction([this, value] { core_->scrollChanged(value); });
       });
       w = sb;
       break;
@@ -189,11 +181,88 @@ void MainView::buildMenus() {
           [this] { fileCommand(&MainWindow::saveProgram); });
   connect(actions_["INPORT"], &QAction::triggered, this,
           [this] { fileCommand(&MainWindow::importDesign); });
+  connectEditorMenus();
 }
 
 void MainView::fileCommand(void (MainWindow::*command)()) {
   if (rendering_ || !core_) return;
-  (core_->*command)();
+  // The closure holds the core, not this: GCC 12's vptr check misreads a
+  // closure that holds both this and a member-function pointer.
+  MainWindow* core = core_;
+  operatorAction([core, command] { (core->*command)(); });
+}
+
+void MainView::connectEditorMenus() {
+  connect(actions_["new"], &QAction::triggered, this,
+          [this] { operatorAction([this] { core_->newProject(); }); });
+  const std::pair<const char*, LayerMenuItem> items[] = {{"inslayer", LayerMenuItem::inslayer},
+                                                         {"dellayer", LayerMenuItem::dellayer},
+                                                         {"em", LayerMenuItem::em}};
+  for (const auto& [name, item] : items) {
+    connect(actions_[name], &QAction::triggered, this, [this, item = item] {
+      operatorAction([this, item] { core_->layerMenuChosen(item); });
+    });
+  }
+}
+
+void MainView::bindField(QLineEdit* edit, Field field) {
+  fields_[edit] = field;
+  edit->installEventFilter(this);
+  connect(edit, &QLineEdit::textChanged, this, [this, edit, field] {
+    if (rendering_ || !core_) return;
+    fieldEdited(edit, field);
+  });
+}
+
+void MainView::fieldEdited(QLineEdit* edit, const Field& field) {
+  const QString typed = edit->text();
+  const QByteArray utf8 = typed.toUtf8();
+  const std::string text(utf8.constData(), std::size_t(utf8.size()));
+  if (field.kcal) {
+    operatorAction([this, text] { core_->kcalEdited(text); });
+    return;
+  }
+  if (inAction_) {
+    // Typing cannot reach a cell while another action runs; should it, the
+    // caret is left where Qt put it.
+    operatorAction([this, field, text] { core_->cellEdited(field.column, field.row, text, 0); });
+    return;
+  }
+  const std::size_t caret = utf8Offset(typed, edit->cursorPosition());
+  std::size_t after = caret;
+  operatorAction([&] { after = core_->cellEdited(field.column, field.row, text, caret); });
+  edit->setCursorPosition(utf16Offset(edit->text(), after));
+}
+
+bool MainView::focusEvent(const Field& field, QEvent* event) {
+  const auto reason = static_cast<QFocusEvent*>(event)->reason();
+  // A cell hidden or disabled by the refresh being drawn loses the focus too;
+  // the refresh has already replaced whatever was typed there.
+  if (rendering_ || !leavesTheField(reason)) return false;
+  const bool in = event->type() == QEvent::FocusIn;
+  if (field.kcal) {
+    operatorAction([this, in] { in ? core_->kcalFocusReceived() : core_->kcalLeft(); });
+  } else if (!in) {
+    operatorAction([this, field] { core_->cellLeft(field.column, field.row); });
+  }
+  // The widget still handles its focus change (caret, selection).
+  return false;
+}
+
+void MainView::operatorAction(std::function<void()> action) {
+  if (!core_) return;
+  if (inAction_) {
+    pendingActions_.push_back(std::move(action));
+    return;
+  }
+  inAction_ = true;
+  action();
+  while (!pendingActions_.empty()) {
+    auto next = std::move(pendingActions_.front());
+    pendingActions_.erase(pendingActions_.begin());
+    next();
+  }
+  inAction_ = false;
   render();
 }
 
@@ -210,13 +279,14 @@ void MainView::bindControls() {
       {"Command1", &c.Command1}, {"gener", &c.gener},           {"Text10", &c.Text10},
       {"Combo3", &c.Combo3},     {"Text14", &c.Text14},         {"Text16", &c.Text16},
       {"Text17", &c.Text17},     {"Label18", &c.Label18},       {"Text13", &c.Text13},
+      {"Text18", &c.Text18},
   };
   for (const auto& [name, control] : singles) {
     QWidget* w = widget(name);
     const bool fit = std::string_view(name) == "labfreq" ||
                      std::string_view(name) == "labdeprate" || std::string_view(name) == "Text16" ||
-                     std::string_view(name) == "Text17";
-    bindings_.push_back({control, w, {}, true, fit, w->font(), {}});
+                     std::string_view(name) == "Text17" || std::string_view(name) == "Text18";
+    bindings_.push_back(binding(control, w, fit));
   }
   const std::pair<const char*, const RowControls*> rows[] = {
       {"Labeln", &c.Labeln}, {"tabthick", &c.tabthick}, {"tabporthic", &c.tabporthic},
@@ -224,7 +294,7 @@ void MainView::bindControls() {
   };
   for (const auto& [name, array] : rows)
     for (int r = 1; r <= kRowsPerPage; ++r)
-      bindings_.push_back({&(*array)[r], widget(name, r), {}, true, false, {}, {}});
+      bindings_.push_back(binding(&(*array)[r], widget(name, r), false));
 
   const std::pair<const char*, const MenuItem*> items[] = {
       {"new", &c.new_},  {"Load", &c.Load},         {"INPORT", &c.INPORT},     {"Save", &c.Save},
@@ -234,30 +304,39 @@ void MainView::bindControls() {
   for (const auto& [name, item] : items) menuBindings_.emplace_back(item, menuAction(name));
 }
 
+MainView::Binding MainView::binding(const Control* control, QWidget* w, bool fitText) {
+  Binding b;
+  b.control = control;
+  b.widget = w;
+  b.fitText = fitText;
+  b.designFont = w->font();
+  b.edit = qobject_cast<QLineEdit*>(w);
+  return b;
+}
+
 void MainView::apply(Binding& b) {
   const Control& now = *b.control;
   Control& was = b.shown;
   QWidget* w = b.widget;
-  if (b.first || now.text != was.text) {
-    const QString text = qs(now.text);
+  bool rewrite = b.first || now.text != was.text;
+  if (rewrite) b.text = qs(now.text);
+  // A text box must end up showing the program's text even when that did not
+  // change but the operator typed something else; equal texts are left alone,
+  // since setText would move the caret of a box being typed into.
+  if (b.edit) rewrite = b.edit->text() != b.text;
+  if (rewrite) {
+    const QString& text = b.text;
     if (auto* l = qobject_cast<QLabel*>(w))
       l->setText(text);
-    else if (auto* t = qobject_cast<QLineEdit*>(w))
-      t->setText(text);
+    else if (b.edit)
+      b.edit->setText(text);
     else if (auto* cb = qobject_cast<QComboBox*>(w))
       cb->setEditText(text);
     else if (auto* pb = qobject_cast<QPushButton*>(w))
       pb->setText(text);
     if (b.fitText) fitFont(b, text);
   }
-  if (b.first || now.background != was.background) setBackground(w, now.background);
-  if (b.first || now.border != was.border) {
-    if (auto* l = qobject_cast<QLabel*>(w))
-      l->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
-  }
-  if (b.first || now.enabled != was.enabled) w->setEnabled(now.enabled);
-  if (b.first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
-  if (b.first || now.visible != was.visible) w->setVisible(now.visible);
+  applyControlState(w, now, was, b.first);
   was = now;
   b.first = false;
 }
@@ -287,7 +366,9 @@ bool MainView::render() {
   rendering_ = true;
   bool changed = false;
   for (Binding& b : bindings_) {
-    if (!b.first && *b.control == b.shown) continue;
+    // A text box the operator can type into may hold other text than was drawn.
+    const bool typedOver = b.edit != nullptr && !b.edit->isReadOnly() && b.edit->text() != b.text;
+    if (!b.first && *b.control == b.shown && !typedOver) continue;
     const QSignalBlocker block(b.widget);
     apply(b);
     changed = true;
@@ -395,6 +476,18 @@ bool MainView::eventFilter(QObject* watched, QEvent* event) {
                                                          : MouseButton::Other);
     render();
     return true;
+  }
+  if (press) {
+    if (const auto it = rowLabels_.find(watched); it != rowLabels_.end()) {
+      const int row = it->second;
+      const MouseButton button = mouseButton(static_cast<QMouseEvent*>(event)->button());
+      operatorAction([this, row, button] { core_->rowLabelPressed(row, button); });
+      return true;
+    }
+  }
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    if (const auto it = fields_.find(watched); it != fields_.end() && core_)
+      return focusEvent(it->second, event);
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,22 +15,12 @@
 #include "app/main_layout.h"
 #include "app/main_window.h"
 #include "gui/qt_canvas.h"
+#include "gui/widget_helpers.h"
 #include "window/controls.h"
 
 namespace vzr::gui {
 
 using vzr::PlotWidget;
-
-/// Converts layout units (1/1440 inch) to the screen's logical pixels.
-class TwipScale {
- public:
-  explicit TwipScale(double logicalDpi) : dpi_(logicalDpi) {}
-  int px(int twips) const;
-  QRect rect(int left, int top, int width, int height) const;
-
- private:
-  double dpi_;
-};
 
 /// The main window on screen: widgets created from the layout table, each
 /// bound to its control in the core. It forwards the operator's actions to
@@ -60,14 +51,23 @@ class MainView : public QMainWindow {
 
  private:
   struct Binding {
-    const Control* control;
-    QWidget* widget;
+    const Control* control = nullptr;
+    QWidget* widget = nullptr;
     Control shown;
     bool first = true;
     bool fitText = false;  ///< shrink the font so that the whole text shows
     QFont designFont;
     std::map<QString, QFont> fitted;  ///< fitted font by text shape
+    QLineEdit* edit = nullptr;        ///< the widget, when the operator can type into it
+    QString text;                     ///< the control's text, converted once per change
   };
+  /// A table cell or the KCAL box, as the core names it.
+  struct Field {
+    bool kcal = false;
+    CellColumn column = CellColumn::tabporthic;
+    int row = 0;
+  };
+  static Binding binding(const Control* control, QWidget* w, bool fitText);
   static void fitFont(Binding& b, const QString& text);
   /// The port selector's own default behaviours that must not pick a port;
   /// true when the event is taken.
@@ -79,6 +79,14 @@ class MainView : public QMainWindow {
   QWidget* createElement(const LayoutElement& e);
   void bindControls();
   void apply(Binding& b);
+  void bindField(QLineEdit* edit, Field field);
+  void connectEditorMenus();
+  void fieldEdited(QLineEdit* edit, const Field& field);
+  bool focusEvent(const Field& field, QEvent* event);
+  /// Runs one operator action on the core and draws the result. An action
+  /// that arrives while another is still running (a press replayed when the
+  /// pop-up menu closes, say) waits until that one has finished.
+  void operatorAction(std::function<void()> action);
 
   TwipScale scale_;
   MainWindow* core_ = nullptr;
@@ -87,6 +95,10 @@ class MainView : public QMainWindow {
   std::map<std::string, QAction*> actions_;
   std::vector<Binding> bindings_;
   std::vector<std::pair<const MenuItem*, QAction*>> menuBindings_;
+  std::map<const QObject*, int> rowLabels_;
+  std::map<const QObject*, Field> fields_;
+  std::vector<std::function<void()>> pendingActions_;
+  bool inAction_ = false;
   std::string shownTitle_;
   ScrollBar shownScroll_{-1, -1, -1};
   std::array<QtCanvas*, 2> canvases_;

@@ -1,5 +1,8 @@
 #include "gui/qt_services.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <cmath>
 
@@ -10,6 +13,13 @@ QString qs(std::string_view s) {
   return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// A message is shown as it is written: a file name holding "<" is not
+// markup, and the OK button carries no picture, only its word.
+void plainBox(QMessageBox& box) {
+  box.setTextFormat(Qt::PlainText);
+  if (QAbstractButton* ok = box.button(QMessageBox::Ok)) ok->setIcon(QIcon());
+}
+
 }  // namespace
 
 void QtDialogs::message(std::string_view text, std::string_view title) {
@@ -18,9 +28,19 @@ void QtDialogs::message(std::string_view text, std::string_view title) {
   // on its own in the middle of the screen.
   QWidget* parent = parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr;
   QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent);
+  plainBox(box);
   ++open_;
   box.exec();
   --open_;
+}
+
+void QtEventPump::processPendingEvents() {
+  // A pass over the event loop costs more than reading a field does (and
+  // repaints what changed); once per slice keeps the windows just as
+  // responsive to the operator. What the handler changes is drawn when it ends.
+  if (sinceLastPass_.isValid() && sinceLastPass_.nsecsElapsed() < kSliceNs) return;
+  QCoreApplication::processEvents();
+  sinceLastPass_.start();
 }
 
 void QtDialogs::notice(std::string_view text, std::string_view title) {
@@ -28,6 +48,7 @@ void QtDialogs::notice(std::string_view text, std::string_view title) {
   if (!notice_) {
     // Parented so that it stays over the main window and closes with it.
     notice_ = new QMessageBox(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent_);
+    plainBox(*notice_);
     notice_->setAttribute(Qt::WA_DeleteOnClose);
     // A message box makes itself modal; this one must let the operator work on.
     notice_->setWindowModality(Qt::NonModal);

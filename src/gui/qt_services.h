@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -32,6 +33,18 @@ class QtDialogs : public Dialogs {
   int open_ = 0;
   AfterEvent beforeShow_;
   QPointer<QMessageBox> notice_;
+};
+
+/// Pending events run from inside a handler: every waiting event is handled
+/// (each one drawn by its own handler). The first call does so, and every
+/// later call once a millisecond has passed since the last time.
+class QtEventPump : public EventPump {
+ public:
+  void processPendingEvents() override;
+
+ private:
+  static constexpr qint64 kSliceNs = 1'000'000;
+  QElapsedTimer sinceLastPass_;
 };
 
 /// The wall clock as days since 1899-12-30, whole seconds.

@@ -32,6 +32,12 @@ std::optional<std::int32_t> roundHalfEvenInt32(double x) {
   return static_cast<std::int32_t>(*r);
 }
 
+std::optional<float> roundToSingle(double x) {
+  // Converting a value beyond the single range is undefined, not infinity.
+  if (!std::isfinite(x) || std::fabs(x) > std::numeric_limits<float>::max()) return std::nullopt;
+  return static_cast<float>(x);
+}
+
 std::optional<std::int16_t> roundHalfEvenPercentInt16(std::int32_t v, float percent) {
   if (!std::isfinite(percent)) return std::nullopt;
   if (v == 0 || percent == 0.0F) return 0;

@@ -10,6 +10,9 @@ namespace vzr {
 std::optional<std::int16_t> roundHalfEvenInt16(double x);
 /// As roundHalfEvenInt16 for a 32-bit result.
 std::optional<std::int32_t> roundHalfEvenInt32(double x);
+/// Rounds to the nearest single-precision value. Empty when x is not finite
+/// or lies beyond the largest single (about 3.4E+38) in magnitude.
+std::optional<float> roundToSingle(double x);
 /// v * percent / 100 rounded to the nearest integer, halves to the even
 /// neighbour, computed exactly from v and the stored float (no intermediate
 /// rounding can turn a value next to a half into a half). Empty when the

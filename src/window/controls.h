@@ -73,6 +73,7 @@ struct MainControls {
   MenuItem inslayer, dellayer, em;
   // Menu "Измерение": unavailable for the life of the program.
   MenuItem mes1{false}, stop{false}, reset{false};
+  friend bool operator==(const MainControls&, const MainControls&) = default;
 };
 
 /// The controls as the window is created, before start-up runs.

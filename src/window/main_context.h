@@ -32,6 +32,9 @@ struct MainServices {
   Canvas& pic1;  ///< thickness plot
   Canvas& pic2;  ///< rate plot
   FileDialogs& fileDialogs;
+  /// The pop-up "Слой" menu of the row labels; without one a right click
+  /// opens no menu.
+  PopupMenus* popup = nullptr;
 };
 
 /// What every handler of the main window works on: the shared program state,

@@ -57,6 +57,15 @@ class Dialogs {
   virtual bool showing() const = 0;
 };
 
+/// Lets the user-interface events that are waiting run now, from inside a
+/// handler that reads a file field by field. Handlers of those events may call
+/// back into the window whose handler is running.
+class EventPump {
+ public:
+  virtual ~EventPump() = default;
+  virtual void processPendingEvents() = 0;
+};
+
 /// The platform's modal open and save file dialogs. A filter lists
 /// description and pattern pairs, each part ended by "|" except perhaps the
 /// last ("(*.VZR)|*.VZR"); patterns match names in any letter case. Other
@@ -78,6 +87,19 @@ class FileLocations {
   virtual ~FileLocations() = default;
   /// The folder, without a trailing separator.
   virtual std::string dataDir() const = 0;
+};
+
+/// The items of the "Слой" menu, in menu order.
+enum class LayerMenuItem { inslayer, dellayer, em };
+
+/// Pop-up menus over the main window.
+class PopupMenus {
+ public:
+  virtual ~PopupMenus() = default;
+  /// Pops the "Слой" menu up at the pointer and returns when it closes (other
+  /// events, timers and frames, may run while it is open): the item chosen,
+  /// or nothing when the operator closed the menu without choosing.
+  virtual std::optional<LayerMenuItem> layerMenu() = 0;
 };
 
 }  // namespace vzr

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace vzr {
 
 /// What the material library window calls in the main window: one operation
@@ -13,6 +15,9 @@ class MainWindowCalls {
   virtual void insertLayer() = 0;
   /// SHOWTAB: the refresh of the layer table.
   virtual void showTab() = 0;
+  /// Text18, the main window's material box, shows `text`; its visibility
+  /// is left as it is.
+  virtual void setText18(std::string text) = 0;
 };
 
 /// What the main window calls in the material library window. The library

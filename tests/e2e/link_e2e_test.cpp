@@ -106,17 +106,22 @@ class LinkEndToEndTest : public QObject {
     QVERIFY(app);
     QString text;
     QString title;
+    bool plain = false;
     // The box is modal: look at it and close it from inside its own loop.
     QTimer::singleShot(2300, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         text = box->text();
         title = box->windowTitle();
+        // Shown as written, with one bare OK button.
+        plain = box->textFormat() == Qt::PlainText && box->buttons().size() == 1 &&
+                box->button(QMessageBox::Ok)->icon().isNull();
         box->accept();
       }
     });
     QTest::qWait(2600);
     QCOMPARE(text, QString("NO RESPONSE FROM VZR-40/50 "));
     QCOMPARE(title, QString("CONECTION FILED"));
+    QVERIFY(plain);
     QCOMPARE(app->state().GENERATION, vzr::kFalse);
   }
 

@@ -15,6 +15,7 @@
 #include "editor/table_view.h"
 #include "gui/application.h"
 #include "gui/qt_canvas.h"
+#include "support/simulated_program.h"
 
 using vzr::gui::Application;
 
@@ -22,13 +23,9 @@ class MainWindowLayoutTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
-    vzr::gui::installFontSubstitutes();
     QVERIFY(dir_.isValid());
-    vzr::CommandLine cl;
-    cl.simulate = true;
-    cl.dataDir = dir_.path().toStdString();
-    app_ = std::make_unique<Application>(cl, dir_.path().toStdString());
-    QVERIFY(app_->start().ok());
+    app_ = vzr::test::startSimulated(dir_.path());
+    QVERIFY(app_);
   }
   void cleanupTestCase() { app_.reset(); }
 

@@ -17,6 +17,7 @@
 #include "gui/application.h"
 #include "gui/qt_file_dialogs.h"
 #include "support/fakes.h"
+#include "support/simulated_program.h"
 
 using vzr::gui::Application;
 
@@ -67,13 +68,9 @@ class ProgramFileGuiTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() {
-    vzr::gui::installFontSubstitutes();
     QVERIFY(dir_.isValid());
-    vzr::CommandLine cl;
-    cl.simulate = true;
-    cl.dataDir = dir_.path().toStdString();
-    app_ = std::make_unique<Application>(cl, dir_.path().toStdString());
-    QVERIFY(app_->start().ok());
+    app_ = vzr::test::startSimulated(dir_.path());
+    QVERIFY(app_);
   }
   void cleanupTestCase() { app_.reset(); }
   void cleanup() { QCOMPARE(leftOpen, 0); }

@@ -13,6 +13,7 @@
 
 #include "gui/application.h"
 #include "run/run_tick.h"
+#include "support/simulated_program.h"
 
 using vzr::gui::Application;
 
@@ -43,13 +44,9 @@ class RunButtonTest : public QObject {
 
  private slots:
   void initTestCase() {
-    vzr::gui::installFontSubstitutes();
     QVERIFY(dir_.isValid());
-    vzr::CommandLine cl;
-    cl.simulate = true;
-    cl.dataDir = dir_.path().toStdString();
-    app_ = std::make_unique<Application>(cl, cl.dataDir);
-    QVERIFY(app_->start().ok());
+    app_ = vzr::test::startSimulated(dir_.path());
+    QVERIFY(app_);
     QVERIFY(QTest::qWaitForWindowExposed(&app_->view()));
   }
   void cleanupTestCase() { app_.reset(); }

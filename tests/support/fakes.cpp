@@ -112,6 +112,15 @@ void FakeDialogs::message(std::string_view text, std::string_view title) {
   --open_;
 }
 
+void FakeEventPump::processPendingEvents() {
+  ++calls;
+  const auto it = at.find(calls);
+  if (it == at.end()) return;
+  const std::function<void()> action = std::move(it->second);
+  at.erase(it);
+  action();
+}
+
 void FakeDialogs::notice(std::string_view text, std::string_view title) {
   notices.push_back({std::string(text), std::string(title)});
 }
@@ -134,6 +143,15 @@ std::optional<std::string> FakeFileDialogs::answer(bool save, std::string_view t
   auto a = std::move(answers.front());
   answers.pop_front();
   return a;
+}
+
+std::optional<LayerMenuItem> FakePopupMenus::layerMenu() {
+  ++shown;
+  if (whileOpen) whileOpen();
+  if (answers.empty()) return std::nullopt;
+  const auto answer = answers.front();
+  answers.pop_front();
+  return answer;
 }
 
 namespace {

@@ -119,6 +119,15 @@ class FakeDialogs : public Dialogs {
   int open_ = 0;
 };
 
+/// Pending events as a script: call n (counted from 1) of processPendingEvents
+/// runs the action given for n, once.
+class FakeEventPump : public EventPump {
+ public:
+  void processPendingEvents() override;
+  int calls = 0;
+  std::map<int, std::function<void()>> at;
+};
+
 /// File dialogs that answer from a script, in order; an empty script cancels.
 /// onShow runs while the dialog would be open.
 class FakeFileDialogs : public FileDialogs {
@@ -136,6 +145,17 @@ class FakeFileDialogs : public FileDialogs {
 
  private:
   std::optional<std::string> answer(bool save, std::string_view title, std::string_view filter);
+};
+
+/// A pop-up menu that answers from a script: each pop-up takes the next
+/// answer (nothing chosen once the script is used up). whileOpen runs while
+/// the menu would be open, so a test can look at the window then.
+class FakePopupMenus : public PopupMenus {
+ public:
+  std::optional<LayerMenuItem> layerMenu() override;
+  std::deque<std::optional<LayerMenuItem>> answers;
+  std::function<void()> whileOpen;
+  int shown = 0;
 };
 
 class FakeFileLocations : public FileLocations {
@@ -198,7 +218,10 @@ struct FakePlatform {
   RecordingCanvas pic1;
   RecordingCanvas pic2;
   FakeFileDialogs fileDialogs;
-  MainServices services() { return {link, time, time, dialogs, files, pic1, pic2, fileDialogs}; }
+  FakePopupMenus popup;
+  MainServices services() {
+    return {link, time, time, dialogs, files, pic1, pic2, fileDialogs, &popup};
+  }
 };
 
 }  // namespace vzr::test

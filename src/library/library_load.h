@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string_view>
+
+namespace vzr {
+
+struct LibraryContext;
+
+/// The message of a failed library load, and the title of every library message.
+inline constexpr std::string_view kLibraryLoadFailed = "FOLDER TRELWANIX NO FOUND LIB NO LOAD";
+inline constexpr std::string_view kLibraryTitle = "VZR40-2";
+
+/// The library load (Form_Load). Refused, returning false, while another load
+/// or a rewrite of the file is running (events it lets run cannot start a
+/// second one); otherwise as loadLibrary, with the window busy meanwhile.
+bool Form_Load(LibraryContext& ctx);
+
+/// Reads the library file into the rows: LIB_COUNT from 0, every cell hidden,
+/// then at most 10000 fields, each read as text. A field starting with "_"
+/// names the next material (row LIB_COUNT + 1, its name cell shown); every
+/// other field is a value of the last named material: the first its density
+/// (LIB_DENSITY and the density cell), each further one its Z factor
+/// (LIB_ZFACTOR and the Z cell), so the last one counts. Pending events run
+/// after every field. A missing or unreadable file, an empty field, a value
+/// before the first name or a 25th name stops the load at that field with
+/// the message "FOLDER TRELWANIX NO FOUND LIB NO LOAD" (title "VZR40-2") and
+/// hides the window; what was read before stays. Returns whether the whole
+/// file loaded. The caller holds the window busy.
+bool loadLibrary(LibraryContext& ctx);
+
+/// Marks the window busy or free: the editing commands and the confirmation
+/// are unavailable while it is busy.
+void setLibraryBusy(LibraryContext& ctx, bool busy);
+
+/// Brings the editing menu and the selection mark up to date: the commands
+/// are available only for a selected material while the window is not busy
+/// (an insert only below 24 materials, a move only where there is a
+/// neighbour); the three cells of the selected row have a border.
+void refreshEditing(LibraryContext& ctx);
+
+}  // namespace vzr
