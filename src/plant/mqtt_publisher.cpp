@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/background_thread.h"
 #include "base/date_time_text.h"
 
 namespace vzr {
@@ -167,6 +168,7 @@ struct MqttPublisher::Shared {
   }
 
   void serve() {
+    becomeBackgroundThread();
     mosq = mosquitto_new(nullptr, true, this);
     if (mosq != nullptr) {
       (void)mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);

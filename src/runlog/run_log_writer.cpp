@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/background_thread.h"
 #include "files/file_io.h"
 #include "runlog/log_file.h"
 #include "runlog/run_log_format.h"
@@ -157,6 +158,7 @@ struct RunLogWriter::Shared {
   }
 
   void serve() {
+    becomeBackgroundThread();
     for (;;) {
       Command cmd;
       {
