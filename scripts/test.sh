@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test:
-# the normal build, then the sanitizer build (ASan + UBSan), then the format check.
+# the format and layer checks, the normal build, the sanitizer build (ASan +
+# UBSan), the Debian package and its installed program, and the Windows
+# cross-build of the core with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -21,3 +23,9 @@ echo "== sanitizer build and tests"
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+echo "== Debian package"
+bash scripts/check_package.sh build/release
+
+echo "== Windows cross-build of the core, tests under Wine"
+bash scripts/check_windows.sh build/windows

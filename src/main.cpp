@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QIcon>
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/data_folder.h"
+#include "base/version.h"
 #include "gui/application.h"
+#include "gui/data_location.h"
 #include "gui/signal_exit.h"
 
 int main(int argc, char* argv[]) {
@@ -25,6 +29,10 @@ int main(int argc, char* argv[]) {
     std::fputs(vzr::commandLineHelp().c_str(), stdout);
     return 0;
   }
+  if (options->version) {
+    std::fputs(vzr::versionText().c_str(), stdout);
+    return 0;
+  }
   const auto env = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
     if (v == nullptr) return std::nullopt;
@@ -36,10 +44,24 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication app(argc, argv);
+  // The name gives the per-user data folder (~/.local/share/vzr, %APPDATA%/vzr)
+  // and ties the window to its menu entry.
+  QCoreApplication::setApplicationName("vzr");
+  QCoreApplication::setApplicationVersion(QString::fromUtf8(vzr::kVersion.data()));
+  QGuiApplication::setDesktopFileName("ru.vzr50.vzr");
+  QApplication::setWindowIcon(QIcon(":/icons/ru.vzr50.vzr-256.png"));
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   vzr::gui::installFontSubstitutes();
 
-  vzr::gui::Application program(*options, QCoreApplication::applicationDirPath().toStdString());
+  const vzr::PreparedDataFolder data =
+      vzr::prepareDataFolder(vzr::planDataFolder(vzr::gui::platformDataFolderFacts(
+          options->dataDir, std::string(vzr::kInstalledDataFromProgram))));
+  if (!data.problem.empty())
+    std::fprintf(
+        stderr,
+        "vzr: the per-user data folder cannot be used (%s); the data files are read from %s\n",
+        data.problem.c_str(), data.dir.c_str());
+  vzr::gui::Application program(*options, data.dir);
   // Installed before start-up: a signal under the start-up port message ends
   // the program too.
   const vzr::gui::SignalExit onSignal([&program] { program.endBySignal(); });

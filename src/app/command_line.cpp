@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/version.h"
 #include "link/port_map.h"
 
 namespace vzr {
@@ -56,6 +57,8 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
     };
     if (a == "--help" || a == "-h") {
       cl.help = true;
+    } else if (a == "--version") {
+      cl.version = true;
     } else if (a == "--simulate") {
       cl.simulate = true;
     } else if (is("--port")) {
@@ -123,16 +126,20 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string commandLineHelp() {
-  return "Usage: vzr [options]\n"
+  return "Usage: vzr [OPTION]...\n"
+         "Companion of the VZR-40/50 quartz-crystal thickness monitor: polls the monitor\n"
+         "on a serial line (19200 baud, 8N1), shows thickness and rate, keeps the layer\n"
+         "program.\n"
          "\n"
          "  --port N=DEVICE  port N (1..9) of the selector is DEVICE, e.g. --port 1=/dev/ttyUSB0;\n"
          "                   repeatable, each N once. Without it, port N is the machine's N-th\n"
-         "                   serial port.\n"
+         "                   serial port (COMn on Windows).\n"
          "  --simulate       port 1 is a simulated monitor inside the program (no hardware\n"
          "                   needed); not together with --port 1=...\n"
-         "  --data-dir DIR   folder of the settings file and the material library\n"
-         "                   (default: the folder that holds the program)\n"
-         "  --help           this text\n"
+         "  --data-dir DIR   folder of the settings file RIX.ini, the material library\n"
+         "                   lib_material_vzr50.lmt and its pictures, used as it is\n"
+         "  -h, --help       show this text and exit\n"
+         "  --version        show the version and exit\n"
          "\n"
          "Additions (off unless asked for; also set in vzr-extras.ini in the data folder,\n"
          "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz = VALUE lines; the\n"
@@ -150,7 +157,20 @@ std::string commandLineHelp() {
          "                   life, for the remaining life shown in the frequency's tooltip\n"
          "                   (default: 6000000 and 5000000)\n"
          "\n"
-         "The toolkit's own options (-platform offscreen, -style fusion, ...) are accepted too.\n";
+         "Without --data-dir the data files live beside the program when its folder can\n"
+         "be written (a portable folder). Otherwise, as for an installed package, they\n"
+         "live in the per-user data folder (~/.local/share/vzr, on Windows\n"
+         "%APPDATA%\\vzr), filled on the first start from the shipped defaults\n"
+         "(/usr/share/vzr) or from the program's folder; files already there are kept.\n"
+         "\n"
+         "The toolkit's own options (-platform offscreen, -style fusion, ...) are accepted too.\n"
+         "\n"
+         "Exit status: 0 after a normal exit, 1 when the simulated monitor cannot be made or\n"
+         "K could not be kept at an exit by signal, 2 on a bad option or without a display.\n";
+}
+
+std::string versionText() {
+  return "vzr " + std::string(kVersion) + "\n";
 }
 
 std::optional<std::string> missingDisplay(

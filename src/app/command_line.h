@@ -18,6 +18,7 @@ struct CommandLine {
   std::string dataDir;               ///< --data-dir DIR; empty: the program's folder
   bool simulate = false;             ///< --simulate: port 1 is the built-in simulated monitor
   bool help = false;                 ///< --help
+  bool version = false;              ///< --version
   std::string platform;              ///< the toolkit's -platform NAME, when given
   /// --run-log DIR, --mqtt HOST[:PORT], --station NAME, --crystal-blank HZ,
   /// --crystal-end HZ: over what the additions' settings file says.
@@ -34,8 +35,11 @@ struct CommandLine {
 /// console.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
-/// The text of --help.
+/// The text of --help: every option, and where the data files live.
 std::string commandLineHelp();
+
+/// The text of --version: the program's name and version, one line.
+std::string versionText();
 
 /// Why the program could not show its window, for the console, or nothing
 /// when it can: on X11 and Wayland desktops a display must be named by

@@ -1,9 +1,9 @@
 #include "app/extras_settings.h"
 
-#include <sys/stat.h>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "base/number_text.h"
 #include "base/utf8.h"
@@ -17,17 +17,6 @@ std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
     s.remove_suffix(1);
   return s;
-}
-
-std::string joined(const std::string& folder, std::string_view name) {
-#ifdef _WIN32
-  constexpr char kSeparator = '\\';
-#else
-  constexpr char kSeparator = '/';
-#endif
-  if (!folder.empty() && (folder.back() == kSeparator || folder.back() == '/'))
-    return folder + std::string(name);
-  return folder + kSeparator + std::string(name);
 }
 
 }  // namespace
@@ -102,13 +91,18 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
 }
 
 std::string extrasPath(const std::string& dataDir) {
-  return joined(dataDir, kExtrasFileName);
+  return joinPath(dataDir, kExtrasFileName);
 }
 
 ExtrasFile readExtrasFile(const std::string& dataDir) {
   const std::string path = extrasPath(dataDir);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+  std::error_code ec;
+  // Missing is the usual case: nothing asked for. Any other trouble is read
+  // below and named there.
+  if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                               ec) &&
+      !ec)
+    return {};
   auto bytes = readFileBytes(path);
   if (!bytes) return ExtrasFile{{}, {bytes.failure().message}};
   return parseExtrasFile(*bytes);

@@ -59,6 +59,10 @@ struct Extras {
 Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,
                      std::vector<std::string>& problems);
 
+/// The problem told when live values are asked for from a build without MQTT.
+inline constexpr std::string_view kNoMqttProblem =
+    "mqtt: в этой сборке программы живых значений по MQTT нет";
+
 /// Title of the box that lists the problems of the settings file.
 inline constexpr std::string_view kExtrasProblemsTitle = "VZR40-2";
 /// The box's text: where the settings come from (the file's path and the

@@ -61,8 +61,6 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   ExtrasFile file = readExtrasFile(dataDir);
   std::vector<std::string> problems = std::move(file.problems);
   const Extras extras = resolveExtras(file.settings, commandLine, problems);
-  if (!problems.empty())
-    extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));
 
   forget(crystal_.get(), crystal_.get());
   crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal);
@@ -72,9 +70,17 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
     observe(nullptr, runLog_.get());
   }
   if (extras.mqtt && !live_) {
-    live_ = std::make_unique<MqttPublisher>(*extras.mqtt, ctx_.svc.clock);
+#ifdef VZR_NO_MQTT
+    problems.push_back(std::string(kNoMqttProblem));
+#else
+    auto publisher = std::make_unique<MqttPublisher>(*extras.mqtt, ctx_.svc.clock);
+    publisher_ = publisher.get();
+    live_ = std::move(publisher);
     observe(live_.get(), nullptr);
+#endif
   }
+  if (!problems.empty())
+    extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));
 }
 
 void MainWindow::tellExtrasProblems() {

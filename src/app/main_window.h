@@ -91,8 +91,8 @@ class MainWindow : public MainWindowCalls {
   void tellExtrasProblems();
   /// The run log files, when asked for.
   RunLogWriter* runLog() { return runLog_.get(); }
-  /// The live values, when asked for.
-  MqttPublisher* liveValues() { return live_.get(); }
+  /// The live values, when asked for (never in a build without MQTT).
+  MqttPublisher* liveValues() { return publisher_; }
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }
@@ -108,7 +108,9 @@ class MainWindow : public MainWindowCalls {
   bool exited_ = false;
   std::unique_ptr<CrystalLife> crystal_;
   std::unique_ptr<RunLogWriter> runLog_;
-  std::unique_ptr<MqttPublisher> live_;
+  // Owned through its base: a build without MQTT has no publisher to destroy.
+  std::unique_ptr<FrameObserver> live_;
+  MqttPublisher* publisher_ = nullptr;
   std::vector<std::string> extrasProblems_;
 };
 

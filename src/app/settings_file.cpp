@@ -1,7 +1,6 @@
 #include "app/settings_file.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "files/field_reader.h"
 #include "files/field_writer.h"
@@ -10,7 +9,7 @@
 namespace vzr {
 
 std::string settingsPath(const std::string& dataDir) {
-  return (std::filesystem::path(dataDir) / kSettingsFileName).string();
+  return joinPath(dataDir, kSettingsFileName);
 }
 
 float readSettings(const std::string& dataDir) {

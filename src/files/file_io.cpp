@@ -13,16 +13,13 @@
 #endif
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <cstdint>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <vector>
 #endif
+#include <vector>
 
 namespace vzr {
 namespace {
@@ -207,7 +204,7 @@ Status overwriteInPlace(Descriptor& fd, off_t oldSize, std::string_view bytes,
   if (size > oldSize) {
     const int err = ::posix_fallocate(fd.get(), 0, size);
     if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
-      (void)::ftruncate(fd.get(), oldSize);
+      (void)!::ftruncate(fd.get(), oldSize);  // the old size back; the failure stands either way
       return writeFailure(shown, reason(err));
     }
   }
@@ -223,23 +220,54 @@ Status overwriteInPlace(Descriptor& fd, off_t oldSize, std::string_view bytes,
 
 #else
 
-// errno values, from the standard library's file streams.
-std::string reason(int err) {
-  return std::generic_category().message(err);
+// The platform's reason in the operator's language, for the failures a data
+// file meets; any other keeps the platform's own words.
+std::string reason(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+      return "нет такого файла или папки";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return "нет прав доступа";
+    case ERROR_WRITE_PROTECT:
+      return "файловая система только для чтения";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "на диске нет места";
+    case ERROR_FILE_TOO_LARGE:
+      return std::string(kTooLarge);
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "слишком длинное имя файла";
+    case ERROR_INVALID_NAME:
+      return "недопустимое имя файла";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE:
+      return "файл занят";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "открыто слишком много файлов";
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_GEN_FAILURE:
+      return "ошибка ввода-вывода";
+    default:
+      return std::system_category().message(static_cast<int>(err));
+  }
 }
 
-fs::path pathFromUtf8(const std::string& s) {
+// Paths are UTF-8 in the program; the wide calls take them as they are.
+fs::path widePath(const std::string& s) {
   return fs::path(std::u8string(s.begin(), s.end()));
 }
 
-std::string reason(DWORD err) {
-  return std::system_category().message(static_cast<int>(err));
-}
-
-// Closes the handle when the scope ends.
+// Closes the handle when the scope ends, whatever path leaves it.
 class Handle {
  public:
-  explicit Handle(HANDLE h) : h_(h) {}
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
   ~Handle() { reset(); }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -254,7 +282,7 @@ class Handle {
   HANDLE h_;
 };
 
-// 0, or the error of the write that failed.
+// 0, or the error of the write that failed; the bytes are flushed to the disk.
 DWORD writeAll(HANDLE h, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -267,13 +295,45 @@ DWORD writeAll(HANDLE h, std::string_view bytes) {
   return FlushFileBuffers(h) ? 0 : GetLastError();
 }
 
+// Sets the end of the file at `size` bytes (it may grow or shrink).
+DWORD setSize(HANDLE h, std::uint64_t size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) return GetLastError();
+  at.QuadPart = 0;
+  return SetFilePointerEx(h, at, nullptr, FILE_BEGIN) ? 0 : GetLastError();
+}
+
+// The file a path finally names once its symbolic links are followed.
+Result<fs::path> followLinks(const std::string& path) {
+  std::error_code ec;
+  fs::path target = widePath(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+    const fs::path link = fs::read_symlink(target, ec);
+    if (ec) return writeFailure(path, ec.message());
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  return writeFailure(path, "слишком много символических ссылок");
+}
+
 #endif
 
 }  // namespace
 
+#ifndef _WIN32
 std::string errnoReason(int err) {
   return reason(err);
 }
+#else
+std::string errnoReason(int err) {
+  return std::generic_category().message(err);
+}
+
+std::string windowsErrorReason(unsigned long err) {
+  return reason(static_cast<DWORD>(err));
+}
+#endif
 
 #ifndef _WIN32
 
@@ -338,50 +398,84 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 #else
+
 Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
-  std::error_code ec;
-  const fs::path p = pathFromUtf8(path);
-  if (fs::is_directory(p, ec)) return openFailure(path, kNotRegular);
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return openFailure(path, reason(errno));
+  const fs::path p = widePath(path);
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return openFailure(path, "это папка");
+  Handle fd(CreateFileW(p.c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!fd.valid()) return openFailure(path, reason(GetLastError()));
+  // A device name (NUL, COM1, CON) or a pipe opens too, and could block the reader.
+  if (GetFileType(fd.get()) != FILE_TYPE_DISK) return openFailure(path, kNotRegular);
+
   FileHead head;
-  head.bytes.resize(maxBytes + 1);
-  in.read(head.bytes.data(), static_cast<std::streamsize>(head.bytes.size()));
-  if (in.bad()) return openFailure(path, reason(errno));
-  head.bytes.resize(static_cast<std::size_t>(in.gcount()));
-  head.whole = head.bytes.size() <= maxBytes;
-  if (!head.whole) head.bytes.resize(maxBytes);
-  return head;
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
+    const std::size_t want = std::min(buf.size(), maxBytes + 1 - head.bytes.size());
+    DWORD got = 0;
+    if (!ReadFile(fd.get(), buf.data(), static_cast<DWORD>(want), &got, nullptr))
+      return openFailure(path, reason(GetLastError()));
+    if (got == 0) {
+      head.whole = true;
+      return head;
+    }
+    head.bytes.append(buf.data(), got);
+    if (head.bytes.size() > maxBytes) {
+      head.bytes.resize(maxBytes);
+      return head;
+    }
+  }
 }
 
 Status writeFileAtomically(const std::string& path, std::string_view bytes) {
-  std::error_code ec;
-  fs::path target = pathFromUtf8(path);
-  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
-    const fs::path link = fs::read_symlink(target, ec);
-    if (ec) return writeFailure(path, ec.message());
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
+  const auto followed = followLinks(path);
+  if (!followed) return followed.failure();
+  const fs::path& target = *followed;
 
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return writeFailure(path, reason(GetLastError()));
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return writeFailure(path, reason(DWORD{ERROR_DIRECTORY}));
+    return writeFailure(path, "это папка");
+  // The read-only attribute says "do not write" even to those whose rights
+  // would let them (an administrator, or Wine run as root).
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    return writeFailure(path, reason(DWORD{ERROR_ACCESS_DENIED}));
   // Opening the file for writing (without changing it) is the test that the
-  // user may write it, read-only attribute and access rights included.
-  Handle existing(exists ? CreateFileW(target.c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
-                         : INVALID_HANDLE_VALUE);
-  if (exists && !existing.valid()) return writeFailure(path, reason(GetLastError()));
+  // user may write it, access rights included: the replace beside it would
+  // not ask.
+  Handle existing;
+  if (exists) {
+    existing.reset(CreateFileW(target.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!existing.valid()) return writeFailure(path, reason(GetLastError()));
+    if (GetFileType(existing.get()) != FILE_TYPE_DISK) return writeFailure(path, kNotRegular);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (exists && !GetFileInformationByHandle(existing.get(), &info))
+    return writeFailure(path, reason(GetLastError()));
+  const std::uint64_t oldSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 
-  fs::path tmp = target;
-  tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId());
-  DWORD tmpError = 0;
-  {
-    Handle out(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (out.valid()) {
+  // A file with further names (hard links) keeps them only when overwritten.
+  DWORD tmpError = ERROR_FILE_EXISTS;
+  if (!exists || info.nNumberOfLinks <= 1) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(L".");
+    const std::wstring stem = target.filename().wstring().substr(0, 200);
+    for (int n = 0; n < 100 && tmpError == ERROR_FILE_EXISTS; ++n) {
+      const fs::path tmp = folder / (stem + L".tmp-" + std::to_wstring(GetCurrentProcessId()) +
+                                     L"-" + std::to_wstring(n));
+      Handle out(CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!out.valid()) {
+        tmpError = GetLastError();
+        continue;
+      }
       if (const DWORD err = writeAll(out.get(), bytes); err != 0) {
         out.reset();
         DeleteFileW(tmp.c_str());
@@ -389,33 +483,53 @@ Status writeFileAtomically(const std::string& path, std::string_view bytes) {
       }
       out.reset();
       existing.reset();
-      // ReplaceFile keeps the replaced file's attributes and access rights.
+      // The attributes go over before the swap; ReplaceFile would merge them,
+      // but not every implementation of it does.
+      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      if (exists && (attributes & kKept) != 0) SetFileAttributesW(tmp.c_str(), attributes & kKept);
+      // ReplaceFile keeps the replaced file's attributes, access rights and
+      // creation time, and the swap is one step of the file system.
       const BOOL moved = exists ? ReplaceFileW(target.c_str(), tmp.c_str(), nullptr,
                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                : MoveFileExW(tmp.c_str(), target.c_str(),
-                                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                                : MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
       if (moved) return {};
       tmpError = GetLastError();
       DeleteFileW(tmp.c_str());
-    } else {
-      tmpError = GetLastError();
     }
+    if (!exists) return writeFailure(path, reason(tmpError));
   }
-  if (!exists) return writeFailure(path, reason(tmpError));
 
-  // No temporary beside it: the file is overwritten in place.
+  // No temporary beside it, a refused replace, or further names: the file is
+  // overwritten in place, with room for the bytes taken first, so that a full
+  // disk fails with the old content intact.
   if (!existing.valid())
-    existing.reset(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    existing.reset(CreateFileW(target.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!existing.valid()) return writeFailure(path, reason(GetLastError()));
-  if (const DWORD err = writeAll(existing.get(), bytes); err != 0)
+  if (bytes.size() > oldSize) {
+    if (const DWORD err = setSize(existing.get(), bytes.size()); err != 0) {
+      (void)setSize(existing.get(), oldSize);
+      return writeFailure(path, reason(err));
+    }
+  }
+  const auto damaged = [&](DWORD err) {
     return writeFailure(path, reason(err) + "; " + std::string(kPartlyWritten));
-  if (!SetEndOfFile(existing.get()) || !FlushFileBuffers(existing.get()))
-    return writeFailure(path, reason(GetLastError()) + "; " + std::string(kPartlyWritten));
+  };
+  if (const DWORD err = writeAll(existing.get(), bytes); err != 0) return damaged(err);
+  if (const DWORD err = setSize(existing.get(), bytes.size()); err != 0) return damaged(err);
+  if (!FlushFileBuffers(existing.get())) return damaged(GetLastError());
   return {};
 }
 
 #endif
+
+std::string joinPath(const std::string& dir, std::string_view name) {
+  const auto utf8 = [](std::string_view s) { return fs::path(std::u8string(s.begin(), s.end())); };
+  const std::u8string joined = (utf8(dir) / utf8(name)).u8string();
+  return {joined.begin(), joined.end()};
+}
 
 Result<std::string> readFileBytes(const std::string& path) {
   auto head = readFileHead(path, kMaxFileBytes);

@@ -8,6 +8,11 @@
 
 namespace vzr {
 
+/// `name` in the folder `dir`, joined with the platform's separator. Paths
+/// are UTF-8 on every platform (as the toolkit gives them), also on Windows,
+/// where the standard library would otherwise read them in the ANSI code page.
+std::string joinPath(const std::string& dir, std::string_view name);
+
 /// Files larger than this are refused rather than read into memory: no data
 /// file of the program comes near it.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
@@ -15,6 +20,10 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 /// The platform's reason for an errno value in the operator's language
 /// (the platform's own words where the program has none).
 std::string errnoReason(int err);
+#ifdef _WIN32
+/// The reason for a Windows error code (GetLastError), likewise.
+std::string windowsErrorReason(unsigned long err);
+#endif
 
 /// The whole content of a regular file. CannotOpen failure, with the path and
 /// the platform's reason, when it is missing, unreadable, not a regular file

@@ -9,7 +9,9 @@
 #include "app/main_layout.h"
 #include "base/number_text.h"
 #include "gui/qt_canvas.h"
+#ifndef _WIN32
 #include "sim/pty_monitor.h"
+#endif
 
 namespace vzr::gui {
 
@@ -25,9 +27,9 @@ double screenLogicalDpi() {
   return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-Application::Application(const CommandLine& options, std::string programDir)
+Application::Application(const CommandLine& options, std::string defaultDataDir)
     : options_(options),
-      dataDir_(options.dataDir.empty() ? std::move(programDir) : options.dataDir) {}
+      dataDir_(options.dataDir.empty() ? std::move(defaultDataDir) : options.dataDir) {}
 
 Application::~Application() {
   // The library goes before the main window it calls, the core before the
@@ -39,17 +41,24 @@ Application::~Application() {
   popups_.reset();
   view_.reset();
   for (auto& c : canvases_) c.reset();
+#ifndef _WIN32
   simulator_.reset();
+#endif
 }
 
 Status Application::start() {
   std::map<int, std::string> ports = options_.ports;
   if (options_.simulate) {
+#ifdef _WIN32
+    // The simulated monitor lives on a pseudo-terminal, which Windows lacks.
+    return Failure{0, "--simulate needs a pseudo-terminal, which Windows does not have"};
+#else
     auto sim = sim::PtyMonitor::create(sim::MonitorOptions{});
     if (!sim) return sim.failure();
     simulator_ = std::move(sim).value();
     simulator_->start();
     ports[1] = simulator_->devicePath();
+#endif
   }
 #ifdef _WIN32
   constexpr bool kWindows = true;

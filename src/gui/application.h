@@ -28,8 +28,9 @@ namespace vzr::gui {
 /// start-up sequence.
 class Application {
  public:
-  /// simulatorPath: when --simulate, the device of the built-in monitor.
-  Application(const CommandLine& options, std::string programDir);
+  /// defaultDataDir: the data folder when --data-dir is not given (the
+  /// program's folder, or the per-user folder of an installed program).
+  Application(const CommandLine& options, std::string defaultDataDir);
   ~Application();
 
   /// Runs start-up and then shows the window. Fails only when the simulated
@@ -50,7 +51,9 @@ class Application {
   CommandLine options_;
   std::string dataDir_;
   ProgramState state_;
+#ifndef _WIN32
   std::unique_ptr<sim::PtyMonitor> simulator_;
+#endif
   std::array<std::unique_ptr<QtCanvas>, 2> canvases_;
   std::unique_ptr<MainView> view_;
   std::unique_ptr<RenderPacer> pacer_;

@@ -62,7 +62,11 @@ void MainView::build() {
   for (const LayoutElement& e : mainLayout()) {
     QWidget* w = createElement(e);
     w->setGeometry(scale_.rect(e.left, e.top, e.width, e.height));
-    if (!e.name.empty()) widgets_[{std::string(e.name), e.row}] = w;
+    if (!e.name.empty()) {
+      widgets_[{std::string(e.name), e.row}] = w;
+      // Control names, so that a tool reading the window finds its controls.
+      w->setObjectName(e.row == 0 ? qs(e.name) : QString("%1_%2").arg(qs(e.name)).arg(e.row));
+    }
   }
   // Labels lie beneath the windowed controls (text boxes, lists, pictures),
   // so a caption that reaches under a plot is covered by it.

@@ -1,7 +1,6 @@
 #include "library/library_file.h"
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 #include "editor/leading_number.h"
@@ -10,7 +9,7 @@
 namespace vzr {
 
 std::string dataFilePath(const std::string& dir, std::string_view name) {
-  return (std::filesystem::path(dir) / std::filesystem::path(name)).string();
+  return joinPath(dir, name);
 }
 
 float libraryValue(std::string_view field) {

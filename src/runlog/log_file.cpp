@@ -120,7 +120,7 @@ Result<LogFile> LogFile::createNew(const std::string& path) {
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
-    const std::string why = std::system_category().message(static_cast<int>(err));
+    const std::string why = windowsErrorReason(err);
     return failure(
         err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS ? kAlreadyExists : kOtherFailure,
         path, why);
@@ -133,7 +133,7 @@ Result<LogFile> LogFile::createNew(const std::string& path) {
 
 Status LogFile::append(std::string_view bytes) {
   HANDLE h = static_cast<HANDLE>(handle_);
-  if (h == nullptr) return failure(kOtherFailure, path_, "file not open");
+  if (h == nullptr) return failure(kOtherFailure, path_, errnoReason(EBADF));
   std::size_t done = 0;
   DWORD err = 0;
   while (done < bytes.size()) {
@@ -155,7 +155,7 @@ Status LogFile::append(std::string_view bytes) {
     at.QuadPart = static_cast<LONGLONG>(size_);
     const bool cut = done == 0 || (SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h));
     if (!cut) size_ += done;
-    return failure(kOtherFailure, path_, std::system_category().message(static_cast<int>(err)));
+    return failure(kOtherFailure, path_, windowsErrorReason(err));
   }
   size_ += done;
   return {};

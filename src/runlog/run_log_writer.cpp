@@ -32,16 +32,6 @@ struct Command {
   SteadyClock::time_point queuedAt;
 };
 
-std::string joined(const std::string& folder, const std::string& name) {
-#ifdef _WIN32
-  constexpr char kSeparator = '\\';
-#else
-  constexpr char kSeparator = '/';
-#endif
-  if (folder.empty() || folder.back() == kSeparator || folder.back() == '/') return folder + name;
-  return folder + kSeparator + name;
-}
-
 std::string reasonOf(const std::error_code& ec) {
 #ifdef _WIN32
   return ec.message();
@@ -104,7 +94,7 @@ struct RunLogWriter::Shared {
     }
     for (int copy = 1; copy <= kMostCopies; ++copy) {
       const std::string path =
-          joined(folder, runLogFileName(run.startDays, run.layer, run.material, copy));
+          joinPath(folder, runLogFileName(run.startDays, run.layer, run.material, copy));
       auto made = LogFile::createNew(path);
       if (made) {
         file = std::move(made).value();
@@ -118,7 +108,7 @@ struct RunLogWriter::Shared {
         return false;
       }
     }
-    failed(joined(folder, runLogFileName(run.startDays, run.layer, run.material)) + ": " +
+    failed(joinPath(folder, runLogFileName(run.startDays, run.layer, run.material)) + ": " +
            errnoReason(EEXIST));
     return false;
   }

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "base/version.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -26,6 +28,35 @@ TEST(CommandLine, ReadsOurOptionsAndPassesTheToolkitsOver) {
   EXPECT_TRUE(cl->simulate);
   EXPECT_TRUE(cl->help);
   EXPECT_EQ(cl->dataDir, "-odd");
+}
+
+TEST(CommandLine, VersionIsTheProjectsAndHelpExplainsEveryOption) {
+  const auto cl = parseCommandLine({"--version"});
+  ASSERT_TRUE(cl.ok());
+  EXPECT_TRUE(cl->version);
+  EXPECT_FALSE(cl->help);
+  EXPECT_EQ(versionText(), "vzr " + std::string(kVersion) + "\n");
+  EXPECT_NE(kVersion.find('.'), std::string_view::npos);
+  // Each option the parser takes is explained, and parses on its own.
+  const std::string help = commandLineHelp();
+  const std::vector<Args> options = {{"--port", "2=/dev/ttyS1"},
+                                     {"--simulate"},
+                                     {"--data-dir", "d"},
+                                     {"-h"},
+                                     {"--help"},
+                                     {"--version"},
+                                     {"--run-log", "d"},
+                                     {"--mqtt", "h"},
+                                     {"--station", "s"},
+                                     {"--crystal-blank", "6e6"},
+                                     {"--crystal-end", "5e6"}};
+  for (const Args& o : options) {
+    SCOPED_TRACE(o.front());
+    EXPECT_TRUE(parseCommandLine(o).ok());
+    EXPECT_NE(help.find(" " + o.front()), std::string::npos) << help;
+  }
+  // Where the data files live without --data-dir is told too.
+  EXPECT_NE(help.find("~/.local/share/vzr"), std::string::npos);
 }
 
 TEST(CommandLine, ErrorsSayWhatIsWrong) {
@@ -87,7 +118,12 @@ TEST(CommandLine, MissingDisplayIsToldBeforeTheToolkitStarts) {
       if (it == c.env.end()) return std::nullopt;
       return it->second;
     };
+#ifdef _WIN32
+    // Windows always has its desktop to show the window on.
+    EXPECT_FALSE(missingDisplay(cl, env).has_value());
+#else
     EXPECT_EQ(missingDisplay(cl, env).has_value(), c.missing);
+#endif
   }
 }
 

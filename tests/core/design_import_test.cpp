@@ -29,8 +29,8 @@ TEST(DesignImport, GoldenFiles) {
   EXPECT_GE(cases.size(), 9U);
   for (const fs::path& file : cases) {
     SCOPED_TRACE(file.filename().string());
-    const auto e =
-        test::parseExpectation(test::readFile(fs::path(file).replace_extension(".expect")));
+    const auto e = test::parseExpectation(
+        test::readFile(fs::path(file).replace_extension(".expect").string()));
     LayerProgram program = test::knownProgram();
     DesignImportState state = knownImportState();
 

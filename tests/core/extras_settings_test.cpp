@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 #include "app/main_window.h"
 #include "link/frame.h"
 #include "runlog/run_log_format.h"
-#include "sim/crystal.h"
 #include "support/fakes.h"
 
 namespace vzr {
@@ -153,8 +153,12 @@ struct WithExtras : ::testing::Test {
     w->setUpExtras(commandLine);
     w->startUp();
   }
+  // A frame of the count nearest to `hz` (the frequency formula turned round).
+  static std::uint32_t countFor(double hz) {
+    return static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
+  }
   void frame(double hz) {
-    const std::uint32_t count = sim::countForFrequency(hz);
+    const std::uint32_t count = countFor(hz);
     p.link.receive({kGenerationBit, static_cast<std::uint8_t>(count >> 16),
                     static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)});
   }
@@ -193,8 +197,7 @@ TEST_F(WithExtras, ARunGoesToTheFolderOfTheSettingsFile) {
   ASSERT_EQ(points->size(), 3U);  // seconds 0, 1 and 2 of the run
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*points)[i].elapsedSeconds, double(i));
   // The first second holds the frame before the start.
-  EXPECT_NEAR(points->front().frequencyHz, frequencyFromCount(sim::countForFrequency(5999000.0)),
-              0.005);
+  EXPECT_NEAR(points->front().frequencyHz, frequencyFromCount(countFor(5999000.0)), 0.005);
   EXPECT_LT(points->back().frequencyHz, points->front().frequencyHz);
   EXPECT_TRUE(p.dialogs.notices.empty());
 }
@@ -211,7 +214,7 @@ TEST_F(WithExtras, CrystalSettingsComeFromTheFileAndProblemsAreToldOnce) {
   ASSERT_EQ(p.dialogs.boxes.size(), 1U);
   EXPECT_EQ(p.dialogs.boxes[0].title, kExtrasProblemsTitle);
   EXPECT_EQ(p.dialogs.boxes[0].text,
-            "Настройки дополнений (" + dir.file(std::string(kExtrasFileName)) +
+            "Настройки дополнений (" + extrasPath(dir.path()) +
                 ", командная строка):\nстрока 2: неизвестный параметр «bogus»\nОстальные "
                 "настройки приняты.");
 }

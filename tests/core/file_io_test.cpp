@@ -1,8 +1,6 @@
 #include "files/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,10 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "core/file_size_limit.h"
-#include "core/unprivileged.h"
 #include "files/field_error.h"
 #include "support/fakes.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/file_size_limit.h"
+#include "core/unprivileged.h"
+#endif
 
 namespace vzr {
 namespace {
@@ -73,7 +77,11 @@ TEST(ReadFileBytes, MissingOrNotAFileCannotBeOpened) {
       {dir.file("missing"), "нет такого файла или папки"},
       {dir.file("folder"), "это папка"},
       {dir.file("missing/x"), "нет такого файла или папки"},
+#ifdef _WIN32
+      {dir.file("f/x"), "нет такого файла или папки"},
+#else
       {dir.file("f/x"), "часть пути не является папкой"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -101,14 +109,18 @@ TEST(WriteFileAtomically, MissingFolderOrFolderInTheWayFails) {
   test::TempDir dir;
   fs::create_directory(dir.file("taken"));
   test::writeFile(dir.file("taken/inside"), "keep");
+#ifndef _WIN32
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+#endif
   struct Case {
     std::string path;
     std::string why;
   } cases[] = {
       {dir.file("missing/data.txt"), "нет такого файла или папки"},
       {dir.file("taken"), "это папка"},
+#ifndef _WIN32
       {dir.file("fifo"), "это не обычный файл"},  // and no hang waiting for a reader
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -118,8 +130,16 @@ TEST(WriteFileAtomically, MissingFolderOrFolderInTheWayFails) {
     EXPECT_EQ(st.failure().message, "Ошибка записи файла: " + c.path + ": " + c.why);
   }
   EXPECT_EQ(test::readFile(dir.file("taken/inside")), "keep");
+#ifdef _WIN32
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"taken"}));
+#else
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"fifo", "taken"}));
+#endif
 }
+
+// The cases below rest on POSIX facts (size limits, modes, owners, inodes);
+// file_io_windows_test.cpp holds those of Windows.
+#ifndef _WIN32
 
 TEST(WriteFileAtomically, WriteCutShortKeepsTheOldFile) {
   test::TempDir dir;
@@ -304,6 +324,8 @@ TEST(WriteFileAtomically, ReplacingAnotherUsersFileKeepsItTheirs) {
   EXPECT_EQ(after.mode, 0600U);
   EXPECT_EQ(test::readFile(path), "new\r\n");
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace vzr

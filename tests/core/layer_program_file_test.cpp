@@ -22,8 +22,8 @@ TEST(LayerProgramFile, GoldenFiles) {
   for (const fs::path& file : cases) {
     SCOPED_TRACE(file.filename().string());
     const std::string bytes = test::readFile(file.string());
-    const auto e =
-        test::parseExpectation(test::readFile(fs::path(file).replace_extension(".expect")));
+    const auto e = test::parseExpectation(
+        test::readFile(fs::path(file).replace_extension(".expect").string()));
     LayerProgram program = test::knownProgram();
 
     const ProgramReadOutcome out = readLayerProgram(bytes, program);

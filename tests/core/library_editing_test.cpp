@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "core/file_size_limit.h"
+#endif
 #include "library/library_blocks.h"
 #include "library/library_load.h"
 #include "support/library_rig.h"
@@ -286,6 +288,7 @@ TEST_F(Editing, AFileChangedOrGoneSinceTheLoadIsNotRewritten) {
   EXPECT_EQ(names(), (std::vector<std::string>{"m1", "m2", "m3"}));
 }
 
+#ifndef _WIN32  // a size limit for this process is POSIX
 TEST_F(Editing, AFailedWriteLeavesTheFileAndNoTemporary) {
   open(3);
   select(2);
@@ -301,6 +304,7 @@ TEST_F(Editing, AFailedWriteLeavesTheFileAndNoTemporary) {
   EXPECT_EQ(r.lib.library().LIB_SEL, 2);
   EXPECT_FALSE(r.lib.library().busy);
 }
+#endif
 
 TEST_F(Editing, EventsDuringTheReadStepCannotStartAnotherRewrite) {
   open(3);

@@ -42,8 +42,11 @@ TEST(LibraryIcon, EachClickTurnsTheWindowBetweenWideAndNarrow) {
     EXPECT_EQ(r.c.Labn[2].text, "m2");
   }
   // The pictures are files of the data folder joined with the platform's
-  // separator, never a name with a backslash in it.
+  // separator, never a name with a backslash in it (on Windows the
+  // backslash is the separator).
+#ifndef _WIN32
   EXPECT_EQ(r.c.Image1.picture.find('\\'), std::string::npos);
+#endif
 }
 
 }  // namespace

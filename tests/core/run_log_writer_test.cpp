@@ -1,14 +1,15 @@
 #include "runlog/run_log_writer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "file_size_limit.h"
+#endif
 #include "runlog/run_log_format.h"
 #include "support/fakes.h"
 
@@ -21,7 +22,8 @@ constexpr double kSecond = 1.0 / 86400.0;
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -103,6 +105,8 @@ TEST_F(RunLogFiles, MaterialsNeverLeaveTheFolderAndMissingFoldersAreMade) {
   EXPECT_TRUE(dialogs.notices.empty());
 }
 
+// Links and file size limits are POSIX.
+#ifndef _WIN32
 TEST_F(RunLogFiles, AFileOrALinkOfTheNameIsNeitherFollowedNorReplaced) {
   fs::create_directories(folder);
   test::writeFile(dir.file("victim"), "keep me");
@@ -115,6 +119,8 @@ TEST_F(RunLogFiles, AFileOrALinkOfTheNameIsNeitherFollowedNorReplaced) {
   EXPECT_EQ(test::readFile(folder + "/20260101T000000Z_layer001_SiO2-2.csv"), "an older log");
   EXPECT_EQ(test::readFile(folder + "/20260101T000000Z_layer001_SiO2-3.csv"), expected({s}));
 }
+
+#endif
 
 TEST_F(RunLogFiles, AFolderThatCannotBeWrittenIsToldOnceWithoutStoppingTheRun) {
   test::writeFile(folder, "a file where the folder should be");
@@ -140,6 +146,7 @@ TEST_F(RunLogFiles, AFolderThatCannotBeWrittenIsToldOnceWithoutStoppingTheRun) {
   EXPECT_EQ(dialogs.notices.size(), 1U);
 }
 
+#ifndef _WIN32
 TEST_F(RunLogFiles, ALineThatDoesNotFitIsCutOffWholeAndAFailureAfterASuccessIsToldAgain) {
   const auto run = start(1, "MgF2");
   const auto s0 = second(run, 0, 5999000.0);
@@ -168,6 +175,8 @@ TEST_F(RunLogFiles, ALineThatDoesNotFitIsCutOffWholeAndAFailureAfterASuccessIsTo
   EXPECT_EQ(test::readFile(path), expected({s0, s2}));
   EXPECT_EQ(w().stats().linesLost, 2U);
 }
+
+#endif
 
 TEST_F(RunLogFiles, WhatIsHandedOverIsOnTheDiskWhenTheWriterIsGone) {
   const auto run = start(1, "Ag");

@@ -2,6 +2,7 @@
 // wired to them through the main window: crystal life, run log files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,7 +12,6 @@
 #include "link/frame.h"
 #include "run_window.h"
 #include "runlog/run_log_format.h"
-#include "sim/crystal.h"
 
 namespace vzr {
 namespace {
@@ -27,8 +27,11 @@ struct Recorder : FrameObserver, RunObserver {
   void runStopped() override { ++stops; }
 };
 
+// The count a monitor reports for a frequency: the frequency formula turned
+// round, to the nearest count.
 std::vector<std::uint8_t> frameAt(double hz, bool oscillating = true) {
-  const std::uint32_t count = sim::countForFrequency(hz);
+  const auto count =
+      static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
   return {static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0),
           static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 8),
           static_cast<std::uint8_t>(count)};

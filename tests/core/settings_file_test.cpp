@@ -1,15 +1,19 @@
 #include "app/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 
-#include "core/file_size_limit.h"
-#include "core/unprivileged.h"
 #include "files/field_error.h"
 #include "support/fakes.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "core/file_size_limit.h"
+#include "core/unprivileged.h"
+#endif
 
 namespace vzr {
 namespace {
@@ -118,6 +122,7 @@ TEST_F(SettingsFile, WrittenValueIsReadAtTheNextStart) {
   }
 }
 
+#ifndef _WIN32  // a size limit for this process is POSIX
 TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(writeSettings(dir.path(), 2.5F).ok());
   Status st;
@@ -130,7 +135,9 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(test::readFile(path), "2.5\r\n");
   EXPECT_EQ(readSettings(dir.path()), 2.5F);
 }
+#endif
 
+#ifndef _WIN32  // MinGW's standard library makes no symbolic links
 TEST_F(SettingsFile, ALinkToTheFileStaysALinkAndItsTargetTakesTheValue) {
   const auto target = dir.file("kept.ini");
   test::writeFile(target, "2.5\r\n");
@@ -141,7 +148,9 @@ TEST_F(SettingsFile, ALinkToTheFileStaysALinkAndItsTargetTakesTheValue) {
   EXPECT_EQ(test::readFile(target), "3.25\r\n");
   EXPECT_EQ(readSettings(dir.path()), 3.25F);
 }
+#endif
 
+#ifndef _WIN32  // another user and mode bits
 TEST_F(SettingsFile, AFileTheUserMayNotReadOrWriteIsLeftAsItIsAtStartUp) {
   if (!test::canDropPrivileges()) GTEST_SKIP() << "needs root to become another user";
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
@@ -158,6 +167,7 @@ TEST_F(SettingsFile, AFileTheUserMayNotReadOrWriteIsLeftAsItIsAtStartUp) {
   EXPECT_EQ(test::readFile(path), "2.5\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+#endif
 
 }  // namespace
 }  // namespace vzr

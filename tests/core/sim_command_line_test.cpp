@@ -75,6 +75,8 @@ TEST(SimCommandLine, ReadsEveryOption) {
   EXPECT_EQ(m.seed, 42U);
   EXPECT_TRUE(parse({"--help"})->help);
   EXPECT_TRUE(parse({"-h"})->help);
+  EXPECT_TRUE(parse({"--version"})->version);
+  EXPECT_FALSE(parse({"--help"})->version);
 }
 
 TEST(SimCommandLine, RejectsWhatCannotBeServed) {
@@ -117,7 +119,7 @@ TEST(SimCommandLine, HelpNamesEveryOption) {
   const std::string text = usageText();
   for (const char* option : {"--rate", "--density", "--kcal", "--kgf", "--start-freq", "--stopped",
                              "--silent", "--noise", "--garbage", "--short-frames", "--hangup-after",
-                             "--reattach-after", "--link", "--seed", "--help"}) {
+                             "--reattach-after", "--link", "--seed", "--help", "--version"}) {
     SCOPED_TRACE(option);
     EXPECT_NE(text.find(option), std::string::npos);
   }

@@ -8,6 +8,12 @@
 #include <iterator>
 #include <sstream>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "link/line_settings.h"
 #include "window/controls.h"
 
@@ -186,11 +192,27 @@ void RecordingCanvas::point(float x, float y, Rgb colour) {
 }
 
 TempDir::TempDir() {
+#ifdef _WIN32
+  // No mkdtemp: a name from the process and a counter, made only if new.
+  static int count = 0;
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    const auto dir =
+        base / ("vzr-test-" + std::to_string(::_getpid()) + "-" + std::to_string(++count));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) {
+      path_ = dir.generic_string();
+      return;
+    }
+    if (ec) std::abort();
+  }
+#else
   std::string tmpl = (std::filesystem::temp_directory_path() / "vzr-test-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   if (::mkdtemp(buf.data()) == nullptr) std::abort();
   path_ = buf.data();
+#endif
 }
 
 TempDir::~TempDir() {

@@ -77,6 +77,9 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
     if (option == "--help" || option == "-h") {
       if (Status s = flag(); !s) return s.failure();
       cl.help = true;
+    } else if (option == "--version") {
+      if (Status s = flag(); !s) return s.failure();
+      cl.version = true;
     } else if (option == "--stopped") {
       if (Status s = flag(); !s) return s.failure();
       m.stopped = true;
@@ -208,6 +211,7 @@ Other:
                         across hang-ups; it is the path printed. Removed on exit
   --seed N              seed of the random faults and noise (default: random)
   -h, --help            show this text
+  --version             show the version
 
 Exit status: 0 after an interrupt, 1 when no device can be made, 2 on an
 invalid option or a run log that cannot be replayed.

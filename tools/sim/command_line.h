@@ -12,7 +12,8 @@ namespace vzr::sim {
 /// What the vzr-sim command line asks for.
 struct CommandLine {
   MonitorOptions monitor;
-  bool help = false;  ///< --help: print usageText() and do nothing else
+  bool help = false;     ///< --help: print usageText() and do nothing else
+  bool version = false;  ///< --version: print the version and do nothing else
   /// --replay FILE: the run log to play back (read by the caller into
   /// monitor.replay); empty when the crystal model runs.
   std::string replayFile;

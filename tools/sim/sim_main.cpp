@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
 #include "files/file_io.h"
 #include "runlog/run_log_format.h"
 #include "sim/command_line.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
   }
   if (cl->help) {
     std::fputs(vzr::sim::usageText().c_str(), stdout);
+    return 0;
+  }
+  if (cl->version) {
+    std::printf("vzr-sim %s\n", std::string(vzr::kVersion).c_str());
     return 0;
   }
   vzr::sim::MonitorOptions options = cl->monitor;
