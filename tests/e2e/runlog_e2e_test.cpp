@@ -123,8 +123,11 @@ class RunLogEndToEndTest : public QObject {
       QVERIFY(std::abs(l.fields[6].toDouble() - double(s.RATE_LOG[i])) <= 0.005 + 1e-6);
       const double hz = l.fields[4].toDouble();
       QVERIFY(hz < 6000000.01 && hz > 5990000.0);
-      if (i > 1) QVERIFY(hz < lines[i - 1].fields[4].toDouble());
+      // The crystal only loses frequency (two seconds may hold the same
+      // frame when the machine is busy).
+      if (i > 1) QVERIFY(hz <= lines[i - 1].fields[4].toDouble());
     }
+    QVERIFY(lines.back().fields[4].toDouble() < lines[1].fields[4].toDouble());
     // Local time with its offset, e.g. 2026-03-14T11:15:00+01:00.
     QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$")
                  .match(lines[1].fields[0])
