@@ -16,5 +16,3 @@ void BM_DecodeFrame(benchmark::State& st) {
 BENCHMARK(BM_DecodeFrame);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -7,19 +7,13 @@
 #include "gui/main_view.h"
 #include "gui/qt_services.h"
 #include "library/library_load.h"
+#include "qt_app.h"
 
 namespace {
 
 using namespace vzr;
 
-QApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "vzr_bench";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
-}
+using bench::qtApp;
 
 // The library window on screen over the shipped library of 24 materials, as
 // the program runs it: the waiting events are handled during the load (the

@@ -3,6 +3,10 @@
 // time of the program's thread. One iteration runs VZR_POLL_SECONDS (60 by
 // default) of real time, so run it on its own:
 //   vzr_bench --benchmark_filter=PollLoop
+// BM_PollLoopExtras measures the same during a run with the additions:
+//   0 none, 1 run log files, 2 live values to a broker that is up, 3 to a
+//   broker that is not there, 4 to a broker that is frozen (SIGSTOP) after
+//   the connection, 5 to a broker flooded by other clients.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,12 +15,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "gui/application.h"
 #include "qt_app.h"
 #include "sim/pty_monitor.h"
+
+#ifdef VZR_BENCH_MQTT
+#include <mosquitto.h>
+
+#include "support/mqtt_broker.h"
+#endif
 
 namespace {
 
@@ -42,62 +55,203 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-void BM_PollLoop(benchmark::State& st) {
-  vzr::bench::qtApp();
-  const int seconds = qEnvironmentVariableIsSet("VZR_POLL_SECONDS")
-                          ? qEnvironmentVariableIntValue("VZR_POLL_SECONDS")
-                          : 60;
-  for (auto _ : st) {
-    QTemporaryDir dir;
-    vzr::sim::MonitorOptions o;
-    o.link = dir.filePath("monitor").toStdString();
-    auto mon = std::move(vzr::sim::PtyMonitor::create(o)).value();
-    mon->start();
-    vzr::CommandLine cl;
-    cl.ports[1] = mon->devicePath();
-    cl.dataDir = dir.path().toStdString();
-    vzr::gui::Application program(cl, cl.dataDir);
-    std::vector<Clock::time_point> shown;
-    if (!program.start().ok()) return st.SkipWithError("the program did not start");
-    program.link().setFrameObserver([&] { shown.push_back(Clock::now()); });
-    runEventsFor(500);  // settle: the first frame, the first renders
-    const auto requestsBefore = mon->requestTimes().size();
-    shown.clear();
-    const double cpu0 = threadCpuSeconds();
-    const auto t0 = Clock::now();
-    runEventsFor(seconds * 1000);
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double cpu = threadCpuSeconds() - cpu0;
+int pollSeconds() {
+  return qEnvironmentVariableIsSet("VZR_POLL_SECONDS")
+             ? qEnvironmentVariableIntValue("VZR_POLL_SECONDS")
+             : 60;
+}
 
-    std::vector<Clock::time_point> req = mon->requestTimes();
-    req.erase(req.begin(), req.begin() + std::min(requestsBefore, req.size()));
-    std::vector<double> intervals;
-    std::vector<double> deviation;
-    for (std::size_t i = 1; i < req.size(); ++i) {
-      const double ms = std::chrono::duration<double, std::milli>(req[i] - req[i - 1]).count();
-      intervals.push_back(ms);
-      deviation.push_back(std::abs(ms - 100.0));
-    }
-    // Each frame shown belongs to the newest request the monitor took before it.
-    std::vector<double> latency;
-    for (const auto& s : shown) {
-      auto it = std::upper_bound(req.begin(), req.end(), s);
-      if (it == req.begin()) continue;
-      latency.push_back(std::chrono::duration<double, std::milli>(s - *(it - 1)).count());
-    }
-    double mean = 0;
-    for (double v : intervals) mean += v;
-    mean = intervals.empty() ? 0 : mean / double(intervals.size());
-    st.counters["requests"] = double(req.size());
-    st.counters["interval_mean_ms"] = mean;
-    st.counters["cadence_error_pct"] = std::abs(mean - 100.0);
-    st.counters["jitter_p99_ms"] = percentile(deviation, 0.99);
-    st.counters["latency_p50_ms"] = percentile(latency, 0.50);
-    st.counters["latency_p99_ms"] = percentile(latency, 0.99);
-    st.counters["wire_ms"] = 4 * 10 / 19200.0 * 1000.0;
-    st.counters["ui_thread_cpu_pct"] = 100.0 * cpu / wall;
+// The program against the simulated monitor for `seconds`, with the
+// counters of the cadence, the latency and the program thread's CPU.
+// `during` runs once the program is started, before the measured time.
+void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
+             const std::function<void(vzr::gui::Application&)>& during = {}) {
+  const int seconds = pollSeconds();
+  QTemporaryDir dir;
+  vzr::sim::MonitorOptions o;
+  o.link = dir.filePath("monitor").toStdString();
+  auto mon = std::move(vzr::sim::PtyMonitor::create(o)).value();
+  mon->start();
+  cl.ports[1] = mon->devicePath();
+  cl.dataDir = dir.path().toStdString();
+  if (cl.extras.runLogDir) cl.extras.runLogDir = dir.filePath("logs").toStdString();
+  vzr::gui::Application program(cl, cl.dataDir);
+  std::vector<Clock::time_point> shown;
+  if (!program.start().ok()) return st.SkipWithError("the program did not start");
+  program.link().setFrameObserver([&] { shown.push_back(Clock::now()); });
+  if (run) {
+    vzr::ProgramState& s = program.state();
+    s.program.LAYER_COUNT = s.program.NLAYER = 1;
+    s.program.CUR_LAYER = 1;
+    s.program.layer(1).THRESHOLD = 30000;
+    s.program.layer(1).MATERIAL = "TiO2";
+    s.program.layer(1).DENSITY = 1.0F;
+    s.program.layer(1).KGF = 100.0F;
+    program.core().showTab();
+  }
+  runEventsFor(500);  // settle: the first frame, the first renders
+  if (run) program.core().runButtonClicked();
+  if (during) during(program);
+  const auto requestsBefore = mon->requestTimes().size();
+  shown.clear();
+  const double cpu0 = threadCpuSeconds();
+  const auto t0 = Clock::now();
+  runEventsFor(seconds * 1000);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  const double cpu = threadCpuSeconds() - cpu0;
+
+  std::vector<Clock::time_point> req = mon->requestTimes();
+  req.erase(req.begin(), req.begin() + std::min(requestsBefore, req.size()));
+  std::vector<double> intervals;
+  std::vector<double> deviation;
+  for (std::size_t i = 1; i < req.size(); ++i) {
+    const double ms = std::chrono::duration<double, std::milli>(req[i] - req[i - 1]).count();
+    intervals.push_back(ms);
+    deviation.push_back(std::abs(ms - 100.0));
+  }
+  // Each frame shown belongs to the newest request the monitor took before it.
+  std::vector<double> latency;
+  for (const auto& s : shown) {
+    auto it = std::upper_bound(req.begin(), req.end(), s);
+    if (it == req.begin()) continue;
+    latency.push_back(std::chrono::duration<double, std::milli>(s - *(it - 1)).count());
+  }
+  double mean = 0;
+  for (double v : intervals) mean += v;
+  mean = intervals.empty() ? 0 : mean / double(intervals.size());
+  st.counters["requests"] = double(req.size());
+  st.counters["interval_mean_ms"] = mean;
+  st.counters["interval_max_ms"] =
+      intervals.empty() ? 0.0 : *std::max_element(intervals.begin(), intervals.end());
+  st.counters["cadence_error_pct"] = std::abs(mean - 100.0);
+  st.counters["jitter_p99_ms"] = percentile(deviation, 0.99);
+  st.counters["latency_p50_ms"] = percentile(latency, 0.50);
+  st.counters["latency_p99_ms"] = percentile(latency, 0.99);
+  st.counters["wire_ms"] = 4 * 10 / 19200.0 * 1000.0;
+  st.counters["ui_thread_cpu_pct"] = 100.0 * cpu / wall;
+
+  if (run) program.core().runButtonClicked();
+  if (vzr::RunLogWriter* log = program.core().runLog()) {
+    log->flush();
+    const auto ls = log->stats();
+    st.counters["runlog_lines"] = double(ls.linesWritten);
+    st.counters["runlog_lost"] = double(ls.linesLost);
+    st.counters["runlog_bytes_per_hour"] = double(ls.bytesWritten) * 3600.0 / wall;
+    st.counters["runlog_longest_delay_ms"] =
+        std::chrono::duration<double, std::milli>(ls.longestDelay).count();
+  }
+  if (vzr::MqttPublisher* live = program.core().liveValues()) {
+    const auto ms = live->stats();
+    st.counters["mqtt_frames"] = double(ms.frames);
+    st.counters["mqtt_published"] = double(ms.published);
+    st.counters["mqtt_dropped"] = double(ms.dropped);
+    st.counters["mqtt_connects"] = double(ms.connects);
+    st.counters["mqtt_handover_max_us"] =
+        std::chrono::duration<double, std::micro>(ms.longestHandOver).count();
   }
 }
+
+void BM_PollLoop(benchmark::State& st) {
+  vzr::bench::qtApp();
+  for (auto _ : st) measure(st, vzr::CommandLine{}, false);
+}
 BENCHMARK(BM_PollLoop)->Iterations(1)->Unit(benchmark::kSecond);
+
+#ifdef VZR_BENCH_MQTT
+
+// Other clients that keep the broker as busy as it can be: publishers that
+// send whenever their connection takes more, and a subscriber that takes it all.
+class Flood {
+ public:
+  explicit Flood(int port) {
+    mosquitto_lib_init();
+    sink_ = mosquitto_new(nullptr, true, &received_);
+    mosquitto_message_callback_set(sink_, [](mosquitto*, void* obj, const mosquitto_message*) {
+      static_cast<std::atomic<std::uint64_t>*>(obj)->fetch_add(1);
+    });
+    mosquitto_connect(sink_, "127.0.0.1", port, 60);
+    mosquitto_subscribe(sink_, nullptr, "flood/#", 0);
+    mosquitto_loop_start(sink_);
+    for (int i = 0; i < 3; ++i) {
+      threads_.emplace_back([this, port, i] {
+        mosquitto* m = mosquitto_new(nullptr, true, nullptr);
+        mosquitto_connect(m, "127.0.0.1", port, 60);
+        const std::string topic = "flood/" + std::to_string(i);
+        const std::string payload(200, 'x');
+        while (!stop_.load()) {
+          if (!mosquitto_want_write(m)) {
+            for (int k = 0; k < 50; ++k)
+              mosquitto_publish(m, nullptr, topic.c_str(), int(payload.size()), payload.data(), 0,
+                                false);
+            sent_.fetch_add(50);
+          }
+          mosquitto_loop(m, 1, 1);
+        }
+        mosquitto_disconnect(m);
+        mosquitto_destroy(m);
+      });
+    }
+  }
+  ~Flood() {
+    stop_.store(true);
+    for (auto& t : threads_) t.join();
+    mosquitto_disconnect(sink_);
+    mosquitto_loop_stop(sink_, false);
+    mosquitto_destroy(sink_);
+  }
+  std::uint64_t sent() const { return sent_.load(); }
+  std::uint64_t received() const { return received_.load(); }
+
+ private:
+  mosquitto* sink_ = nullptr;
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> sent_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+#endif
+
+void BM_PollLoopExtras(benchmark::State& st) {
+  vzr::bench::qtApp();
+  const auto mode = st.range(0);
+  for (auto _ : st) {
+    vzr::CommandLine cl;
+    if (mode == 1) cl.extras.runLogDir = "set by measure()";
+    if (mode < 2) {
+      measure(st, cl, true);
+      continue;
+    }
+#ifdef VZR_BENCH_MQTT
+    std::unique_ptr<vzr::test::MqttBroker> broker;
+    int port = vzr::test::MqttBroker::freePort();
+    if (mode != 3) {
+      auto b = vzr::test::MqttBroker::start(VZR_MOSQUITTO_PATH);
+      if (!b) return st.SkipWithError(b.failure().message.c_str());
+      broker = std::move(b).value();
+      port = broker->port();
+    }
+    cl.extras.mqtt = vzr::MqttTarget{"127.0.0.1", port};
+    cl.extras.station = "bench";
+    std::unique_ptr<Flood> flood;
+    measure(st, cl, true, [&](vzr::gui::Application& program) {
+      if (mode == 4) {
+        for (int i = 0; i < 50 && !program.core().liveValues()->stats().connected; ++i)
+          runEventsFor(100);
+        broker->freeze();
+      }
+      if (mode == 5) flood = std::make_unique<Flood>(port);
+    });
+    if (flood) {
+      st.counters["flood_sent"] = double(flood->sent());
+      st.counters["flood_received"] = double(flood->received());
+    }
+    if (broker) broker->thaw();
+#else
+    return st.SkipWithError("built without the MQTT broker helper (tests off)");
+#endif
+  }
+}
+BENCHMARK(BM_PollLoopExtras)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ points down the layers:
-#   gui -> app -> features (link, editor, plots, run, library, files) -> window -> state -> base
+#   gui -> app -> features (link, editor, plots, run, library, files, runlog, plant, crystal)
+#   -> window -> state -> base
 # Features may use each other; nothing below app may include app/ or gui/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ rank() {
     base) echo 0 ;;
     state) echo 1 ;;
     window) echo 2 ;;
-    link | editor | plots | run | library | files) echo 3 ;;
+    link | editor | plots | run | library | files | runlog | plant | crystal) echo 3 ;;
     app) echo 4 ;;
     gui) echo 5 ;;
     *) echo -1 ;;

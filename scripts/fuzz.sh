@@ -29,7 +29,8 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   amount=$1
   shift
 fi
-all=(field_reader layer_program design_import settings library_load library_rewrite serial_path)
+all=(field_reader layer_program design_import settings library_load library_rewrite serial_path
+  run_log extras_settings)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -80,6 +81,14 @@ want serial_path && printf "\0\2\4\220\1\2\44\102\4\31\0\4\0\220\44\102" \
 want serial_path && printf "\3\20\4\220\44\102\4\220\44\103\4\220\44\104\4\220\44\105\4\372\5${frame}" \
   >"$seeds/serial_path/burst-in-a-run"
 want serial_path && printf "${frame}\5\4\372\4\372${frame}\6\0\0\0\0\0\0${frame}" >"$seeds/serial_path/silence-and-no-density"
+# The additions' readers: a run log of three seconds and a settings file.
+want run_log && printf 'date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s\r\n%s\r\n%s\r\n%s\r\n' \
+  '2026-12-19T10:00:01+03:00,1,1,"SiO2",5999000.00,12.3,4.50' \
+  '2026-12-19T10:00:02+03:00,2,1,"SiO2",5998990.50,16.8,4.50' \
+  '2026-12-19T10:00:03+03:00,3,1,"a,""b""",5998981.00,21.3,4.52' >"$seeds/run_log/three-seconds"
+want extras_settings && printf '%s\r\n' '# additions' 'run_log = /data/run logs' 'mqtt=plant:1884' \
+  ' station = coater-2 ' 'crystal_blank_hz = 5990000' 'crystal_end_hz = 5500000.5' 'colour = red' \
+  >"$seeds/extras_settings/every-key"
 
 max_len() {
   case $1 in

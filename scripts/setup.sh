@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 xvfb xauth
-  clang-format clang-14 libclang-rt-14-dev)
+  clang-format clang-14 libclang-rt-14-dev libmosquitto-dev mosquitto)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -74,6 +74,32 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
       if (!v) return v.failure();
       if (v->empty()) return Failure{0, "--data-dir needs a folder"};
       cl.dataDir = *v;
+    } else if (is("--run-log")) {
+      auto v = value("--run-log");
+      if (!v) return v.failure();
+      if (v->empty()) return Failure{0, "--run-log needs a folder"};
+      cl.extras.runLogDir = *v;
+    } else if (is("--mqtt")) {
+      auto v = value("--mqtt");
+      if (!v) return v.failure();
+      auto target = parseMqttTarget(*v);
+      if (!target) return target.failure();
+      cl.extras.mqtt = *target;
+    } else if (is("--station")) {
+      auto v = value("--station");
+      if (!v) return v.failure();
+      if (Status st = checkStation(*v); !st) return st.failure();
+      cl.extras.station = *v;
+    } else if (is("--crystal-blank") || is("--crystal-end")) {
+      const bool blank = is("--crystal-blank");
+      const char* name = blank ? "--crystal-blank" : "--crystal-end";
+      auto v = value(name);
+      if (!v) return v.failure();
+      const auto hz = frequencySetting(*v);
+      if (!hz)
+        return Failure{
+            0, std::string(name) + " expects a frequency in Hz above 0, got \"" + *v + "\""};
+      (blank ? cl.extras.crystalBlankHz : cl.extras.crystalEndHz) = *hz;
     } else if (const std::string_view name = toolkitName(a); contains(kToolkitValueOptions, name)) {
       std::string v;
       if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -90,6 +116,9 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
       return Failure{0, "unknown option \"" + a + "\" (see --help)"};
     }
   }
+  if (cl.extras.crystalBlankHz && cl.extras.crystalEndHz &&
+      !(*cl.extras.crystalBlankHz > *cl.extras.crystalEndHz))
+    return Failure{0, "--crystal-blank must be above --crystal-end"};
   if (cl.simulate && cl.ports.count(1) != 0)
     return Failure{0, "--simulate takes port 1 for the simulated monitor; --port 1=" +
                           cl.ports.at(1) + " cannot be given with it"};
@@ -111,6 +140,22 @@ std::string commandLineHelp() {
          "                   lib_material_vzr50.lmt and its pictures, used as it is\n"
          "  -h, --help       show this text and exit\n"
          "  --version        show the version and exit\n"
+         "\n"
+         "Additions (off unless asked for; also set in vzr-extras.ini in the data folder,\n"
+         "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz = VALUE lines; the\n"
+         "command line wins):\n"
+         "  --run-log DIR    write every second of every run to a CSV file per run in DIR:\n"
+         "                   date_time,elapsed_s,layer,material,frequency_hz,thickness_a,\n"
+         "                   rate_a_per_s; named like 20260314T101500Z_layer003_TiO2.csv\n"
+         "  --mqtt HOST[:PORT]\n"
+         "                   publish each frame as JSON to an MQTT broker (port 1883 by\n"
+         "                   default) on vzr/STATION/live, with a retained online/offline\n"
+         "                   on vzr/STATION/status\n"
+         "  --station NAME   the STATION of the topics (default: vzr)\n"
+         "  --crystal-blank HZ, --crystal-end HZ\n"
+         "                   frequencies of a fresh crystal and of one at the end of its\n"
+         "                   life, for the remaining life shown in the frequency's tooltip\n"
+         "                   (default: 6000000 and 5000000)\n"
          "\n"
          "Without --data-dir the data files live beside the program when its folder can\n"
          "be written (a portable folder). Otherwise, as for an installed package, they\n"

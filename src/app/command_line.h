@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/extras_settings.h"
 #include "base/result.h"
 
 namespace vzr {
@@ -19,14 +20,19 @@ struct CommandLine {
   bool help = false;                 ///< --help
   bool version = false;              ///< --version
   std::string platform;              ///< the toolkit's -platform NAME, when given
+  /// --run-log DIR, --mqtt HOST[:PORT], --station NAME, --crystal-blank HZ,
+  /// --crystal-end HZ: over what the additions' settings file says.
+  ExtrasSettings extras;
 };
 
 /// Reads the arguments after the program name, before the toolkit starts.
 /// The toolkit's own options (-platform NAME, -style=S, -reverse, ...) are
 /// passed over and left to it. Unknown options, a missing value, a value that
 /// is itself an option (write --data-dir=-x for a folder starting with "-"),
-/// a port given twice and --port 1=... together with --simulate fail with a
-/// message for the console.
+/// a port given twice, --port 1=... together with --simulate, and a value
+/// of the additions' options that they cannot take (a blank frequency not
+/// above the end-of-life frequency among them) fail with a message for the
+/// console.
 Result<CommandLine> parseCommandLine(const std::vector<std::string>& args);
 
 /// The text of --help: every option, and where the data files live.

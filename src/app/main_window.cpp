@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <utility>
+
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "editor/layer_editing.h"
@@ -34,6 +36,56 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
     onSerialEvent(ctx_, code);
     onLinkStatus(ctx_, code);
   });
+  crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, CrystalLifeSettings{});
+  observe(crystal_.get(), crystal_.get());
+}
+
+MainWindow::~MainWindow() {
+  // The observers go before the context that points at them.
+  ctx_.frameObservers.clear();
+  ctx_.runObservers.clear();
+}
+
+void MainWindow::observe(FrameObserver* frames, RunObserver* runs) {
+  if (frames != nullptr) ctx_.frameObservers.push_back(frames);
+  if (runs != nullptr) ctx_.runObservers.push_back(runs);
+}
+
+void MainWindow::forget(FrameObserver* frames, RunObserver* runs) {
+  std::erase(ctx_.frameObservers, frames);
+  std::erase(ctx_.runObservers, runs);
+}
+
+void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
+  const std::string dataDir = ctx_.svc.files.dataDir();
+  ExtrasFile file = readExtrasFile(dataDir);
+  std::vector<std::string> problems = std::move(file.problems);
+  const Extras extras = resolveExtras(file.settings, commandLine, problems);
+
+  forget(crystal_.get(), crystal_.get());
+  crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal);
+  observe(crystal_.get(), crystal_.get());
+  if (!extras.runLogDir.empty() && !runLog_) {
+    runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs);
+    observe(nullptr, runLog_.get());
+  }
+  if (extras.mqtt && !live_) {
+#ifdef VZR_NO_MQTT
+    problems.push_back(std::string(kNoMqttProblem));
+#else
+    auto publisher = std::make_unique<MqttPublisher>(*extras.mqtt, ctx_.svc.clock);
+    publisher_ = publisher.get();
+    live_ = std::move(publisher);
+    observe(live_.get(), nullptr);
+#endif
+  }
+  if (!problems.empty())
+    extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));
+}
+
+void MainWindow::tellExtrasProblems() {
+  for (const std::string& text : std::exchange(extrasProblems_, {}))
+    ctx_.svc.dialogs.message(text, kExtrasProblemsTitle);
 }
 
 void MainWindow::startUp() {

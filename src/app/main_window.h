@@ -1,12 +1,18 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/extras_settings.h"
+#include "crystal/crystal_life.h"
 #include "editor/field_input.h"
 #include "files/design_import.h"
+#include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
+#include "runlog/run_log_writer.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
 
@@ -27,6 +33,7 @@ class MainWindow : public MainWindowCalls {
   /// Creates the window with its initial controls and its timers (not yet
   /// running) and takes the serial link's notification.
   MainWindow(ProgramState& state, MainServices services);
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -74,15 +81,37 @@ class MainWindow : public MainWindowCalls {
   void showTab() override;
   void setText18(std::string text) override;
 
+  /// The additions, before start-up: reads their settings file in the data
+  /// folder, puts `commandLine` over it, and sets up the crystal life, the
+  /// run log files and the live values as asked. What could not be taken is
+  /// kept for tellExtrasProblems.
+  void setUpExtras(const ExtrasSettings& commandLine);
+  /// Tells the operator, in one box, what setUpExtras could not take; once,
+  /// and nothing when all was taken. Called once the window is on screen.
+  void tellExtrasProblems();
+  /// The run log files, when asked for.
+  RunLogWriter* runLog() { return runLog_.get(); }
+  /// The live values, when asked for (never in a build without MQTT).
+  MqttPublisher* liveValues() { return publisher_; }
+
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }
   ProgramState& state() { return ctx_.s; }
 
  private:
+  void observe(FrameObserver* frames, RunObserver* runs);
+  void forget(FrameObserver* frames, RunObserver* runs);
+
   MainControls controls_;
   MainContext ctx_;
   DesignImportState design_;
   bool exited_ = false;
+  std::unique_ptr<CrystalLife> crystal_;
+  std::unique_ptr<RunLogWriter> runLog_;
+  // Owned through its base: a build without MQTT has no publisher to destroy.
+  std::unique_ptr<FrameObserver> live_;
+  MqttPublisher* publisher_ = nullptr;
+  std::vector<std::string> extrasProblems_;
 };
 
 }  // namespace vzr

@@ -322,6 +322,20 @@ Result<fs::path> followLinks(const std::string& path) {
 }  // namespace
 
 #ifndef _WIN32
+std::string errnoReason(int err) {
+  return reason(err);
+}
+#else
+std::string errnoReason(int err) {
+  return std::generic_category().message(err);
+}
+
+std::string windowsErrorReason(unsigned long err) {
+  return reason(static_cast<DWORD>(err));
+}
+#endif
+
+#ifndef _WIN32
 
 Result<FileHead> readFileHead(const std::string& path, std::size_t maxBytes) {
   // Non-blocking so that opening a FIFO cannot hang the program; it is refused below.

@@ -17,6 +17,14 @@ std::string joinPath(const std::string& dir, std::string_view name);
 /// file of the program comes near it.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
+/// The platform's reason for an errno value in the operator's language
+/// (the platform's own words where the program has none).
+std::string errnoReason(int err);
+#ifdef _WIN32
+/// The reason for a Windows error code (GetLastError), likewise.
+std::string windowsErrorReason(unsigned long err);
+#endif
+
 /// The whole content of a regular file. CannotOpen failure, with the path and
 /// the platform's reason, when it is missing, unreadable, not a regular file
 /// (a folder, a device) or larger than kMaxFileBytes.

@@ -104,6 +104,9 @@ Status Application::start() {
                         *files_, *canvases_[0], *canvases_[1], *fileDialogs_};
   services.popup = popups_.get();
   core_ = std::make_unique<MainWindow>(state_, services);
+  // The additions (run log files, live values) only when asked for; their
+  // problems are told once the window stands.
+  core_->setUpExtras(options_.extras);
   // Start-up first: the first poll is due one interval after it, and the
   // window is built meanwhile. A port message of start-up stands alone, not
   // over a half-built window.
@@ -119,6 +122,7 @@ Status Application::start() {
   core_->context().library = library_.get();
   view_->attach(core_.get());
   view_->show();
+  core_->tellExtrasProblems();
   return {};
 }
 

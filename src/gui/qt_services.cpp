@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <cmath>
 
 namespace vzr::gui {
 namespace {
@@ -59,12 +60,20 @@ void QtDialogs::notice(std::string_view text, std::string_view title) {
   notice_->show();
 }
 
+namespace {
+constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 counted from 1899-12-30
+}
+
 double QtClock::now() {
   // Only differences of these values are used, so UTC serves and a change of
   // daylight-saving time does not jump the elapsed time.
-  constexpr double kUnixEpochDays = 25569.0;  // 1970-01-01 counted from 1899-12-30
   const auto secs = static_cast<double>(QDateTime::currentSecsSinceEpoch());
   return kUnixEpochDays + secs / 86400.0;
+}
+
+int QtClock::utcOffsetSeconds(double days) {
+  const auto secs = static_cast<qint64>(std::llround((days - kUnixEpochDays) * 86400.0));
+  return QDateTime::fromSecsSinceEpoch(secs).offsetFromUtc();
 }
 
 }  // namespace vzr::gui

@@ -51,6 +51,8 @@ class QtEventPump : public EventPump {
 class QtClock : public Clock {
  public:
   double now() override;
+  /// The local time zone's offset at that moment, daylight-saving time included.
+  int utcOffsetSeconds(double days) override;
 };
 
 /// The data folder: --data-dir, or the folder that holds the program.

@@ -63,8 +63,12 @@ void onSerialEvent(MainContext& ctx, int code) {
   ctx.c.labfreq.text = patternText(s.FREQ, 9, 2);
   link.discardInput();
 
-  if (s.RUNNING != 1) return;
-  showRunValues(ctx);
+  if (s.RUNNING == 1) showRunValues(ctx);
+  if (!ctx.frameObservers.empty()) {
+    const FrameReport report{s.FREQ, s.GENERATION != kFalse, s.THICKNESS,
+                             s.RATE, s.program.CUR_LAYER,    s.RUNNING == 1};
+    for (FrameObserver* o : ctx.frameObservers) o->frameDecoded(report);
+  }
 }
 
 }  // namespace vzr

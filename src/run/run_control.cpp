@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "run/run_tick.h"
 #include "window/main_context.h"
 
 namespace vzr {
@@ -37,6 +38,11 @@ void start(MainContext& ctx) {
   c.Command1.text = "Stop";
   if (row) c.tabthick[*row].background = colours::kStartedCell;
   layer.STARTED = kTrue;
+  if (!ctx.runObservers.empty()) {
+    const RunStartReport report{s.T_START, wholeSeconds(s.T_ACCUM), s.program.CUR_LAYER,
+                                layer.MATERIAL, fresh};
+    for (RunObserver* o : ctx.runObservers) o->runStarted(report);
+  }
 }
 
 void stop(MainContext& ctx) {
@@ -52,6 +58,7 @@ void stop(MainContext& ctx) {
   c.Command1.text = "Поехали";
   c.Text16.visible = false;
   c.Text17.visible = false;
+  for (RunObserver* o : ctx.runObservers) o->runStopped();
 }
 
 }  // namespace

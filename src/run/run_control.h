@@ -30,7 +30,7 @@ inline constexpr std::string_view kNoLayerTitle =
 /// shows Text16 and Text17 and notes T_START; a stop disables Timer5, keeps
 /// the elapsed time in T_ACCUM and hides the two displays. The run log is
 /// kept either way. The current layer's row is recoloured only while the
-/// table shows it.
+/// table shows it. A start and a stop are told to the run observers last.
 void toggleRun(MainContext& ctx);
 
 }  // namespace vzr

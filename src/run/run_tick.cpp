@@ -49,6 +49,17 @@ void runTick(MainContext& ctx) {
     s.T_LAST = s.T_NOW;
     return;
   }
+  if (!ctx.runObservers.empty()) {
+    const LayerRecord& layer = s.current();
+    const RunSampleReport report{s.T_NOW,
+                                 wholeSeconds(s.T_ELAPSED),
+                                 s.program.CUR_LAYER,
+                                 layer.MATERIAL,
+                                 s.FREQ,
+                                 s.THICKNESS,
+                                 s.RATE};
+    for (RunObserver* o : ctx.runObservers) o->secondTaken(report);
+  }
   if (s.TAKT_GO >= kMaxSamples) {
     tellLogFull(ctx);
     s.T_LAST = s.T_NOW;

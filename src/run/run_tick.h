@@ -35,6 +35,7 @@ std::int64_t wholeSeconds(double days);
 /// moves T_START instead, so the elapsed time never runs back or leaps and no
 /// second is logged twice. With kMaxSamples in the log nothing more is logged
 /// or drawn; the operator is told so once, by a notice that does not block.
+/// Every new second of run time, full log or not, goes to the run observers.
 void runTick(MainContext& ctx);
 
 }  // namespace vzr

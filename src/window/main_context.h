@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "state/program_state.h"
 #include "window/canvas.h"
 #include "window/controls.h"
+#include "window/observers.h"
 #include "window/serial_link.h"
 #include "window/services.h"
 #include "window/window_calls.h"
@@ -54,6 +56,10 @@ struct MainContext {
   /// KCAL holds the value read from the settings file (start-up got that
   /// far), so the exit may write it back.
   bool kcalLoaded = false;
+  /// Told of every decoded frame and of the run's course (run logs, live
+  /// values, crystal life); the composition registers them. None by default.
+  std::vector<FrameObserver*> frameObservers{};
+  std::vector<RunObserver*> runObservers{};
 };
 
 /// Enables a timer that is not running; a running timer keeps its countdown.

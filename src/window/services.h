@@ -33,6 +33,12 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual double now() = 0;
+  /// How far local time is ahead of UTC at `days` (a value of now()), in
+  /// seconds; 0 where the platform does not know the local time zone.
+  virtual int utcOffsetSeconds(double days) {
+    (void)days;
+    return 0;
+  }
 };
 
 /// Modal message boxes with one OK button. Returns when the box is closed;

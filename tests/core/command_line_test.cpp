@@ -44,7 +44,12 @@ TEST(CommandLine, VersionIsTheProjectsAndHelpExplainsEveryOption) {
                                      {"--data-dir", "d"},
                                      {"-h"},
                                      {"--help"},
-                                     {"--version"}};
+                                     {"--version"},
+                                     {"--run-log", "d"},
+                                     {"--mqtt", "h"},
+                                     {"--station", "s"},
+                                     {"--crystal-blank", "6e6"},
+                                     {"--crystal-end", "5e6"}};
   for (const Args& o : options) {
     SCOPED_TRACE(o.front());
     EXPECT_TRUE(parseCommandLine(o).ok());

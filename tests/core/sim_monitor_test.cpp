@@ -188,16 +188,18 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
   EXPECT_EQ(ask(), (std::vector<std::uint8_t>{0x00, 0x90, 0x24, 0xC2}));
   m->setStopped(false);
 
+  // The waits for what never comes in full are long enough for a busy
+  // machine's monitor thread to have sent whatever it would send.
   m->setSilent(true);
   const auto answeredBefore = m->answered();
-  EXPECT_TRUE(ask(1, 60ms).empty());
+  EXPECT_TRUE(ask(1, 150ms).empty());
+  EXPECT_TRUE(waitFor([&] { return m->requests() == answeredBefore + 1; }));
   EXPECT_EQ(m->answered(), answeredBefore);
-  EXPECT_EQ(m->requests(), answeredBefore + 1);
   m->setSilent(false);
 
   m->setShortFrameFraction(1.0);
   for (int i = 0; i < 4; ++i) {
-    const auto got = ask(4, 30ms);
+    const auto got = ask(4, 150ms);
     SCOPED_TRACE(got.size());
     ASSERT_TRUE(got.size() == 2 || got.size() == 3);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), normal.begin()));
@@ -206,7 +208,7 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
 
   m->setGarbageFraction(1.0);
   for (int i = 0; i < 4; ++i) {
-    const auto got = ask(9, 30ms);
+    const auto got = ask(9, 150ms);
     EXPECT_GE(got.size(), 1U);
     EXPECT_LE(got.size(), 8U);
     EXPECT_NE(got, normal);

@@ -77,6 +77,9 @@ class VirtualTime : public TimerFactory, public Clock {
   /// Sets the wall clock by ms (negative: back) as an operator or a
   /// daylight-saving change sets the system time; the timers keep their pace.
   void setWallClock(std::int64_t ms) { wallOffsetMs_ += ms; }
+  /// The local time zone: seconds ahead of UTC, whatever the date.
+  int utcOffsetSeconds(double) override { return utcOffset; }
+  int utcOffset = 0;
 
   struct Entry {
     std::function<void()> onFire;

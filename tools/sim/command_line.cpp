@@ -43,6 +43,8 @@ std::chrono::milliseconds millis(double seconds) {
 Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
   CommandLine cl;
   MonitorOptions& m = cl.monitor;
+  std::string_view crystalOption;  // one given, which --replay cannot go with
+  bool leadIn = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view option = args[i];
     std::optional<std::string_view> inlineValue;
@@ -84,23 +86,38 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
     } else if (option == "--silent") {
       if (Status s = flag(); !s) return s.failure();
       m.silent = true;
+    } else if (option == "--replay") {
+      const auto text = value();
+      if (!text) return Failure{1, "--replay needs a value"};
+      if (text->empty()) return bad(option, *text, "a run log file");
+      cl.replayFile = std::string(*text);
+    } else if (option == "--replay-delay") {
+      auto v = ranged(0.0, true, kHuge, "a number of seconds of 0 or more");
+      if (!v) return v.failure();
+      cl.replayLeadIn = *v;
+      leadIn = true;
     } else if (option == "--rate") {
+      crystalOption = "--rate";
       auto v = ranged(0.0, true, 1e6, "a rate of 0 to 1000000 A/s");
       if (!v) return v.failure();
       m.crystal.rate = *v;
     } else if (option == "--density") {
+      crystalOption = "--density";
       auto v = ranged(0.0, false, 1000.0, "a density above 0 and at most 1000 g/cm3");
       if (!v) return v.failure();
       m.crystal.density = static_cast<float>(*v);
     } else if (option == "--kcal") {
+      crystalOption = "--kcal";
       auto v = ranged(0.0, true, 1000.0, "a coefficient of 0 to 1000");
       if (!v) return v.failure();
       m.crystal.kcal = static_cast<float>(*v);
     } else if (option == "--kgf") {
+      crystalOption = "--kgf";
       auto v = ranged(0.0, false, 10000.0, "a percentage above 0 and at most 10000");
       if (!v) return v.failure();
       m.crystal.kgf = static_cast<float>(*v);
     } else if (option == "--start-freq") {
+      crystalOption = "--start-freq";
       std::ostringstream wanted;
       wanted.precision(9);
       wanted << "a frequency a frame can carry, " << lowestFrequency() << " to "
@@ -143,6 +160,11 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
       return Failure{1, "unknown option '" + std::string(args[i]) + "'"};
     }
   }
+  if (!cl.replayFile.empty() && !crystalOption.empty()) {
+    return Failure{1, "--replay plays the logged frequencies; " + std::string(crystalOption) +
+                          " cannot be given with it"};
+  }
+  if (leadIn && cl.replayFile.empty()) return Failure{1, "--replay-delay needs --replay"};
   if (m.reattachAfter.count() > 0 && m.hangUpAfter.count() == 0) {
     return Failure{1, "--reattach-after needs --hangup-after"};
   }
@@ -165,6 +187,15 @@ Crystal:
   With the same density, geometric factor and coefficient in the program,
   the thickness it shows grows at the chosen rate.
 
+Replay:
+  --replay FILE         play a run log of the program (the CSV file that
+                        vzr --run-log writes) back: the frequency follows the
+                        logged seconds at their pace, from the moment the
+                        simulator starts, and stays at the last one after the
+                        end. Not together with the crystal options above
+  --replay-delay S      hold the first logged frequency S seconds before
+                        playing (time to start the run in the program)
+
 Faults:
   --stopped             the crystal does not oscillate (status bit 0x04 clear)
   --silent              never answer
@@ -183,7 +214,7 @@ Other:
   --version             show the version
 
 Exit status: 0 after an interrupt, 1 when no device can be made, 2 on an
-invalid option.
+invalid option or a run log that cannot be replayed.
 )";
 }
 

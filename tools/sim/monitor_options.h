@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "sim/crystal.h"
+#include "sim/replay.h"
 
 namespace vzr::sim {
 
@@ -14,6 +16,9 @@ namespace vzr::sim {
 /// change them while it serves.
 struct MonitorOptions {
   CrystalSettings crystal;
+  /// When set, the frequency follows this run log instead of the crystal
+  /// model, from the moment the monitor is created.
+  std::shared_ptr<const Replay> replay;
   /// The crystal does not oscillate: the oscillation bit is clear, the count
   /// is still reported.
   bool stopped = false;

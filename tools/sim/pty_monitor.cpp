@@ -336,7 +336,8 @@ std::vector<std::uint8_t> PtyMonitor::answerLocked(Clock::time_point now) {
   }
   const double seconds = std::chrono::duration<double>(now - created_).count();
   const auto reading = [&] {
-    double hz = frequencyAfter(options_.crystal, seconds);
+    double hz = options_.replay ? options_.replay->frequencyAt(seconds)
+                                : frequencyAfter(options_.crystal, seconds);
     if (const double noise = noiseHz_.load(); noise > 0.0) {
       hz += std::uniform_real_distribution<double>(-noise, noise)(random_);
     }

@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/version.h"
+#include "files/file_io.h"
+#include "runlog/run_log_format.h"
 #include "sim/command_line.h"
 #include "sim/pty_monitor.h"
 
@@ -26,6 +29,22 @@ int main(int argc, char** argv) {
     std::printf("vzr-sim %s\n", std::string(vzr::kVersion).c_str());
     return 0;
   }
+  vzr::sim::MonitorOptions options = cl->monitor;
+  if (!cl->replayFile.empty()) {
+    const auto bytes = vzr::readFileBytes(cl->replayFile);
+    if (!bytes) {
+      std::fprintf(stderr, "vzr-sim: %s\n", bytes.failure().message.c_str());
+      return 2;
+    }
+    auto points = vzr::readRunLog(*bytes);
+    if (!points) {
+      std::fprintf(stderr, "vzr-sim: %s: %s\n", cl->replayFile.c_str(),
+                   points.failure().message.c_str());
+      return 2;
+    }
+    options.replay =
+        std::make_shared<const vzr::sim::Replay>(std::move(points).value(), cl->replayLeadIn);
+  }
 
   // The signals are taken by sigtimedwait below; blocked before the serving
   // thread starts, so that thread inherits the mask and never receives them.
@@ -35,7 +54,7 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  auto monitor = vzr::sim::PtyMonitor::create(cl->monitor);
+  auto monitor = vzr::sim::PtyMonitor::create(options);
   if (!monitor) {
     std::fprintf(stderr, "vzr-sim: %s\n", monitor.failure().message.c_str());
     return 1;

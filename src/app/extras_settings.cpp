@@ -1,0 +1,145 @@
+#include "app/extras_settings.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "base/number_text.h"
+#include "base/utf8.h"
+#include "files/file_io.h"
+
+namespace vzr {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::optional<double> frequencySetting(std::string_view text) {
+  double v = 0.0;
+  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v) ||
+      v <= 0.0)
+    return std::nullopt;
+  return v;
+}
+
+ExtrasFile parseExtrasFile(std::string_view bytes) {
+  ExtrasFile out;
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  std::size_t lineNo = 0;
+  while (!bytes.empty()) {
+    ++lineNo;
+    const std::size_t end = bytes.find('\n');
+    const std::string_view line = trimmed(bytes.substr(0, end));
+    bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+
+    const auto problem = [&](const std::string& what) {
+      out.problems.push_back("строка " + integerText(static_cast<std::int64_t>(lineNo)) + ": " +
+                             what);
+    };
+    if (!isValidUtf8(line)) {
+      problem("текст не в кодировке UTF-8");
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      problem("ожидается «параметр = значение»");
+      continue;
+    }
+    const std::string key(trimmed(line.substr(0, eq)));
+    const std::string_view value = trimmed(line.substr(eq + 1));
+    ExtrasSettings& s = out.settings;
+    if (key == "run_log") {
+      if (value.empty()) {
+        problem("у run_log нет папки");
+      } else {
+        s.runLogDir = std::string(value);
+      }
+    } else if (key == "mqtt") {
+      auto t = parseMqttTarget(value);
+      if (!t) {
+        problem("mqtt: ожидается ХОСТ или ХОСТ:ПОРТ (порт от 1 до 65535)");
+      } else {
+        s.mqtt = *t;
+      }
+    } else if (key == "station") {
+      if (!checkStation(value)) {
+        problem("station: от 1 до 64 байт без «/», «+», «#» и управляющих символов");
+      } else {
+        s.station = std::string(value);
+      }
+    } else if (key == "crystal_blank_hz" || key == "crystal_end_hz") {
+      const auto hz = frequencySetting(value);
+      if (!hz) {
+        problem(key + ": ожидается частота в Гц больше 0");
+      } else {
+        (key == "crystal_blank_hz" ? s.crystalBlankHz : s.crystalEndHz) = *hz;
+      }
+    } else {
+      problem("неизвестный параметр «" + key + "»");
+    }
+  }
+  return out;
+}
+
+std::string extrasPath(const std::string& dataDir) {
+  return joinPath(dataDir, kExtrasFileName);
+}
+
+ExtrasFile readExtrasFile(const std::string& dataDir) {
+  const std::string path = extrasPath(dataDir);
+  std::error_code ec;
+  // Missing is the usual case: nothing asked for. Any other trouble is read
+  // below and named there.
+  if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                               ec) &&
+      !ec)
+    return {};
+  auto bytes = readFileBytes(path);
+  if (!bytes) return ExtrasFile{{}, {bytes.failure().message}};
+  return parseExtrasFile(*bytes);
+}
+
+Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,
+                     std::vector<std::string>& problems) {
+  const auto pick = [](const auto& over, const auto& under) { return over ? over : under; };
+  Extras x;
+  x.runLogDir = pick(commandLine.runLogDir, file.runLogDir).value_or("");
+  if (const auto target = pick(commandLine.mqtt, file.mqtt)) {
+    MqttOptions o;
+    o.broker = *target;
+    o.station = pick(commandLine.station, file.station).value_or(std::string(kDefaultStation));
+    x.mqtt = o;
+  }
+  const CrystalLifeSettings defaults;
+  x.crystal.blankHz =
+      pick(commandLine.crystalBlankHz, file.crystalBlankHz).value_or(defaults.blankHz);
+  x.crystal.endOfLifeHz =
+      pick(commandLine.crystalEndHz, file.crystalEndHz).value_or(defaults.endOfLifeHz);
+  if (!(x.crystal.blankHz > x.crystal.endOfLifeHz)) {
+    problems.push_back("частота нового кварца (" + doubleText(x.crystal.blankHz) +
+                       " Гц) должна быть выше частоты конца его ресурса (" +
+                       doubleText(x.crystal.endOfLifeHz) + " Гц); взяты " +
+                       doubleText(defaults.blankHz) + " и " + doubleText(defaults.endOfLifeHz) +
+                       " Гц");
+    x.crystal = defaults;
+  }
+  return x;
+}
+
+std::string extrasProblemsText(const std::string& path, const std::vector<std::string>& problems) {
+  std::string text = "Настройки дополнений (" + path + ", командная строка):";
+  for (const std::string& p : problems) text += "\n" + p;
+  text += "\nОстальные настройки приняты.";
+  return text;
+}
+
+}  // namespace vzr

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crystal/crystal_life.h"
+#include "plant/live_values.h"
+#include "plant/mqtt_publisher.h"
+
+namespace vzr {
+
+/// Name of the file of the additions' settings, beside the settings file in
+/// the data folder. Lines "key = value" (UTF-8); "#" or ";" begin a comment
+/// line. The keys: run_log (a folder), mqtt (HOST[:PORT]), station,
+/// crystal_blank_hz, crystal_end_hz. The program only reads it.
+inline constexpr std::string_view kExtrasFileName = "vzr-extras.ini";
+
+/// The additions' settings as one source (the file or the command line)
+/// gives them; what it leaves out is empty.
+struct ExtrasSettings {
+  std::optional<std::string> runLogDir;
+  std::optional<MqttTarget> mqtt;
+  std::optional<std::string> station;
+  std::optional<double> crystalBlankHz;
+  std::optional<double> crystalEndHz;
+  friend bool operator==(const ExtrasSettings&, const ExtrasSettings&) = default;
+};
+
+/// What the settings file holds, and what in it could not be taken, one
+/// text for the operator per line in question ("строка 3: ..."). A line that
+/// cannot be taken is left out; the rest is used.
+struct ExtrasFile {
+  ExtrasSettings settings;
+  std::vector<std::string> problems;
+};
+
+/// Full path of the additions' settings file in `dataDir`.
+std::string extrasPath(const std::string& dataDir);
+
+/// Reads the settings file's bytes.
+ExtrasFile parseExtrasFile(std::string_view bytes);
+
+/// The settings file in `dataDir`; a missing file gives no settings and no
+/// problem, one that cannot be read gives the reason as its problem.
+ExtrasFile readExtrasFile(const std::string& dataDir);
+
+/// What the program runs with.
+struct Extras {
+  std::string runLogDir;            ///< empty: no run log files
+  std::optional<MqttOptions> mqtt;  ///< none: no live values
+  CrystalLifeSettings crystal;
+};
+
+/// The command line's settings over the file's. A blank frequency that is
+/// not above the end-of-life frequency gives the defaults of both, with a
+/// problem added to `problems`.
+Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,
+                     std::vector<std::string>& problems);
+
+/// The problem told when live values are asked for from a build without MQTT.
+inline constexpr std::string_view kNoMqttProblem =
+    "mqtt: в этой сборке программы живых значений по MQTT нет";
+
+/// Title of the box that lists the problems of the settings file.
+inline constexpr std::string_view kExtrasProblemsTitle = "VZR40-2";
+/// The box's text: where the settings come from (the file's path and the
+/// command line), then each problem on a line of its own, then what happens
+/// (the rest is used).
+std::string extrasProblemsText(const std::string& path, const std::vector<std::string>& problems);
+
+/// A frequency setting: a positive number of Hz.
+std::optional<double> frequencySetting(std::string_view text);
+
+}  // namespace vzr

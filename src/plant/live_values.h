@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "window/observers.h"
+
+namespace vzr {
+
+/// The broker's port when none is given.
+inline constexpr int kDefaultMqttPort = 1883;
+/// The station name when none is given.
+inline constexpr std::string_view kDefaultStation = "vzr";
+
+/// A broker to publish to.
+struct MqttTarget {
+  std::string host;
+  int port = kDefaultMqttPort;
+  friend bool operator==(const MqttTarget&, const MqttTarget&) = default;
+};
+
+/// Reads "HOST", "HOST:PORT", "[IPv6]" or "[IPv6]:PORT" (port 1..65535).
+/// Fails, with a message for the console, on an empty host, a bad port or a
+/// bare IPv6 address with a port that cannot be told apart from it.
+Result<MqttTarget> parseMqttTarget(std::string_view text);
+
+/// Checks a station name: 1..64 bytes of UTF-8 without "/", "+", "#" and
+/// control characters, so that it is one level of a topic.
+Status checkStation(std::string_view station);
+
+/// Topic of the live values: "vzr/STATION/live", one message per frame,
+/// not retained.
+std::string liveTopic(std::string_view station);
+/// Topic of the program's status: "vzr/STATION/status", retained, "online"
+/// while the program is connected and "offline" after it has gone (told by
+/// the program when it ends, or by the broker as its last will).
+std::string statusTopic(std::string_view station);
+
+/// One frame as a JSON object on one line:
+/// {"station":"S","seq":N,"time":"2026-03-14T11:15:00+01:00","frequency_hz":5987654.32,
+///  "oscillating":true,"thickness_a":123.4,"rate_a_s":2.50,"layer":3,"running":true}
+/// `seq` counts the frames from 1 so that a reader sees what it missed;
+/// `time` is the local time of the wall clock with its offset.
+std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::string_view time,
+                           const FrameReport& frame);
+
+}  // namespace vzr

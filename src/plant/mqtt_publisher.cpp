@@ -1,0 +1,254 @@
+#include "plant/mqtt_publisher.h"
+
+#include <mosquitto.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "base/background_thread.h"
+#include "base/date_time_text.h"
+
+namespace vzr {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr auto kLongestExitWait = std::chrono::seconds(2);
+constexpr auto kLongestDisconnectWait = std::chrono::seconds(1);
+// A value older than this is no longer live.
+constexpr auto kStale = std::chrono::seconds(1);
+constexpr std::string_view kOnline = "online";
+constexpr std::string_view kOffline = "offline";
+
+struct Waiting {
+  FrameReport frame;
+  std::uint64_t seq = 0;
+  double days = 0.0;
+  int offset = 0;
+  SteadyClock::time_point at;
+};
+
+void initLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+}  // namespace
+
+struct MqttPublisher::Shared {
+  explicit Shared(MqttOptions o)
+      : options(std::move(o)),
+        live(liveTopic(options.station)),
+        status(statusTopic(options.station)) {}
+
+  const MqttOptions options;
+  const std::string live;
+  const std::string status;
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::deque<Waiting> queue;  // guarded by mutex
+  bool stop = false;          // guarded by mutex
+  bool done = false;          // guarded by mutex
+  bool disconnected = false;  // guarded by mutex
+
+  std::atomic<bool> connected{false};
+  std::atomic<int> unsent{0};
+  std::atomic<std::uint64_t> frames{0};
+  std::atomic<std::uint64_t> published{0};
+  std::atomic<std::uint64_t> dropped{0};
+  std::atomic<std::uint64_t> connects{0};
+  std::atomic<std::int64_t> longestHandOverNs{0};
+
+  mosquitto* mosq = nullptr;
+
+  static Shared& of(void* obj) { return *static_cast<Shared*>(obj); }
+
+  // The library's network thread calls these.
+  static void onConnect(mosquitto* m, void* obj, int rc) {
+    if (rc != 0) return;
+    Shared& s = of(obj);
+    s.unsent.store(0);
+    s.connected.store(true);
+    s.connects.fetch_add(1);
+    (void)mosquitto_publish(m, nullptr, s.status.c_str(), static_cast<int>(kOnline.size()),
+                            kOnline.data(), 1, true);
+  }
+  static void onDisconnect(mosquitto*, void* obj, int) {
+    Shared& s = of(obj);
+    s.connected.store(false);
+    // What the library still held for the lost connection is gone with it.
+    s.unsent.store(0);
+    const std::lock_guard lock(s.mutex);
+    s.disconnected = true;
+    s.cv.notify_all();
+  }
+  static void onPublish(mosquitto*, void* obj, int) {
+    // For QoS 0 this comes when the message has left; the status (QoS 1) is
+    // counted too, which only frees room a little early.
+    std::atomic<int>& unsent = of(obj).unsent;
+    int n = unsent.load();
+    while (n > 0 && !unsent.compare_exchange_weak(n, n - 1)) {
+    }
+  }
+
+  // False when asked to stop meanwhile.
+  bool waitBeforeRetry(unsigned seconds) {
+    std::unique_lock lock(mutex);
+    return !cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return stop; });
+  }
+
+  bool connectFirst() {
+    // The first attempt is the only one outside the library's thread (it
+    // looks the host up, which may take long): on a thread of our own.
+    unsigned wait = std::max(1U, options.firstRetrySeconds);
+    while (mosquitto_connect_async(mosq, options.broker.host.c_str(), options.broker.port,
+                                   options.keepaliveSeconds) != MOSQ_ERR_SUCCESS) {
+      if (!waitBeforeRetry(wait)) return false;
+      wait = std::min(wait * 2, std::max(wait, options.longestRetrySeconds));
+    }
+    return mosquitto_loop_start(mosq) == MOSQ_ERR_SUCCESS;
+  }
+
+  void send(const Waiting& w) {
+    if (!connected.load() || unsent.load() >= kMaxUnsent || SteadyClock::now() - w.at > kStale) {
+      dropped.fetch_add(1);
+      return;
+    }
+    const std::string json =
+        liveValuesJson(options.station, w.seq, isoLocalDateTimeText(w.days, w.offset), w.frame);
+    unsent.fetch_add(1);
+    if (mosquitto_publish(mosq, nullptr, live.c_str(), static_cast<int>(json.size()), json.data(),
+                          0, false) != MOSQ_ERR_SUCCESS) {
+      onPublish(mosq, this, 0);
+      dropped.fetch_add(1);
+      return;
+    }
+    published.fetch_add(1);
+  }
+
+  void sendUntilStopped() {
+    for (;;) {
+      Waiting w;
+      {
+        std::unique_lock lock(mutex);
+        cv.wait(lock, [&] { return stop || !queue.empty(); });
+        if (stop) {
+          dropped.fetch_add(queue.size());
+          queue.clear();
+          return;
+        }
+        w = queue.front();
+        queue.pop_front();
+      }
+      send(w);
+    }
+  }
+
+  void sayOfflineAndDisconnect() {
+    const bool wasConnected = connected.load();
+    {
+      const std::lock_guard lock(mutex);
+      disconnected = false;
+    }
+    // Said before the disconnect, so the broker keeps "offline" (a clean
+    // disconnect does not set off the last will).
+    if (wasConnected)
+      (void)mosquitto_publish(mosq, nullptr, status.c_str(), static_cast<int>(kOffline.size()),
+                              kOffline.data(), 1, true);
+    (void)mosquitto_disconnect(mosq);
+    if (wasConnected) {
+      std::unique_lock lock(mutex);
+      (void)cv.wait_for(lock, kLongestDisconnectWait, [&] { return disconnected; });
+    }
+  }
+
+  void serve() {
+    becomeBackgroundThread();
+    mosq = mosquitto_new(nullptr, true, this);
+    if (mosq != nullptr) {
+      (void)mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+      (void)mosquitto_will_set(mosq, status.c_str(), static_cast<int>(kOffline.size()),
+                               kOffline.data(), 1, true);
+      mosquitto_connect_callback_set(mosq, &Shared::onConnect);
+      mosquitto_disconnect_callback_set(mosq, &Shared::onDisconnect);
+      mosquitto_publish_callback_set(mosq, &Shared::onPublish);
+      const unsigned first = std::max(1U, options.firstRetrySeconds);
+      (void)mosquitto_reconnect_delay_set(mosq, first, std::max(first, options.longestRetrySeconds),
+                                          true);
+      if (connectFirst()) {
+        sendUntilStopped();
+        sayOfflineAndDisconnect();
+        // The library's thread ends once it sees the disconnect (at once,
+        // or when a connection attempt under way gives up).
+        (void)mosquitto_loop_stop(mosq, false);
+      }
+      mosquitto_destroy(mosq);
+      mosq = nullptr;
+    }
+    const std::lock_guard lock(mutex);
+    dropped.fetch_add(queue.size());
+    queue.clear();
+    done = true;
+    cv.notify_all();
+  }
+};
+
+MqttPublisher::MqttPublisher(MqttOptions options, Clock& clock)
+    : shared_(std::make_shared<Shared>(std::move(options))), clock_(clock) {
+  initLibraryOnce();
+  // The first look-up of the time zone reads its rules; not with a frame.
+  lastDays_ = clock_.now();
+  offset_ = clock_.utcOffsetSeconds(lastDays_);
+  // The thread holds the shared part, so it may outlive the publisher when
+  // the network hangs at the exit.
+  std::thread([shared = shared_] { shared->serve(); }).detach();
+}
+
+MqttPublisher::~MqttPublisher() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->stop = true;
+  shared_->cv.notify_all();
+  (void)shared_->cv.wait_for(lock, kLongestExitWait, [&] { return shared_->done; });
+}
+
+void MqttPublisher::frameDecoded(const FrameReport& frame) {
+  const auto start = SteadyClock::now();
+  const double days = clock_.now();
+  // The zone's offset changes at most twice a year; it is looked up once a second.
+  if (days != lastDays_) {
+    lastDays_ = days;
+    offset_ = clock_.utcOffsetSeconds(days);
+  }
+  {
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->queue.size() >= kMaxWaiting) {
+      shared_->queue.pop_front();
+      shared_->dropped.fetch_add(1);
+    }
+    shared_->queue.push_back({frame, ++seq_, days, offset_, start});
+  }
+  shared_->cv.notify_all();
+  shared_->frames.fetch_add(1);
+  const std::int64_t took = (SteadyClock::now() - start).count();
+  std::int64_t longest = shared_->longestHandOverNs.load();
+  while (took > longest && !shared_->longestHandOverNs.compare_exchange_weak(longest, took)) {
+  }
+}
+
+MqttPublisher::Stats MqttPublisher::stats() const {
+  Stats st;
+  st.frames = shared_->frames.load();
+  st.published = shared_->published.load();
+  st.dropped = shared_->dropped.load();
+  st.connects = shared_->connects.load();
+  st.connected = shared_->connected.load();
+  st.longestHandOver = std::chrono::nanoseconds(shared_->longestHandOverNs.load());
+  return st;
+}
+
+}  // namespace vzr

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "plant/live_values.h"
+#include "window/observers.h"
+#include "window/services.h"
+
+namespace vzr {
+
+/// Where and how the live values are published.
+struct MqttOptions {
+  MqttTarget broker;
+  std::string station{kDefaultStation};
+  /// The broker takes the program for gone (and publishes its last will)
+  /// after about one and a half times this without a word from it.
+  int keepaliveSeconds = 10;
+  /// Waits between attempts to reach the broker grow from the first to the longest.
+  unsigned firstRetrySeconds = 1;
+  unsigned longestRetrySeconds = 30;
+};
+
+/// Publishes each frame's values to an MQTT broker (QoS 0, topic liveTopic)
+/// and keeps a retained "online" on statusTopic while connected, with
+/// "offline" as the last will and as the word said when it ends. Nothing it
+/// receives reaches the program. The network is served by threads of its own
+/// (one that makes the first connection and hands the frames over, and the
+/// MQTT library's network thread, which reconnects with growing waits):
+/// frameDecoded only puts the frame in a short queue. Frames that cannot be
+/// sent at once - no connection, a broker that does not keep up, more than
+/// a second old - are dropped, never stored up.
+class MqttPublisher : public FrameObserver {
+ public:
+  /// Frames waiting for the sending thread; beyond that the oldest goes.
+  static constexpr std::size_t kMaxWaiting = 64;
+  /// Messages handed to the library and not yet written to the connection;
+  /// beyond that frames are dropped.
+  static constexpr int kMaxUnsent = 50;
+
+  /// Starts connecting at once. `clock` gives each frame's time, on the
+  /// user-interface thread.
+  MqttPublisher(MqttOptions options, Clock& clock);
+  /// Says "offline" and disconnects, waiting for that at most about two
+  /// seconds; a network that hangs longer is left to the threads, which end
+  /// on their own.
+  ~MqttPublisher() override;
+  MqttPublisher(const MqttPublisher&) = delete;
+  MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+  /// Hands the frame over; returns at once.
+  void frameDecoded(const FrameReport& frame) override;
+
+  /// What has happened so far.
+  struct Stats {
+    std::uint64_t frames = 0;     ///< frames handed over
+    std::uint64_t published = 0;  ///< frames given to the library for sending
+    std::uint64_t dropped = 0;    ///< frames not sent
+    std::uint64_t connects = 0;   ///< connections made (accepted by the broker)
+    bool connected = false;
+    /// The longest frameDecoded took on the user-interface thread.
+    std::chrono::nanoseconds longestHandOver{0};
+  };
+  Stats stats() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  Clock& clock_;
+  double lastDays_ = -1.0;
+  int offset_ = 0;
+  std::uint64_t seq_ = 0;
+};
+
+}  // namespace vzr

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace vzr {
+
+/// A file that is only ever appended to, each append made durable before it
+/// returns. Not thread-safe; one thread owns it. Failures carry the path and
+/// the platform's reason in the operator's language.
+class LogFile {
+ public:
+  LogFile() = default;
+  ~LogFile();
+  LogFile(LogFile&& other) noexcept;
+  LogFile& operator=(LogFile&& other) noexcept;
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  /// Creates a new file; an existing file or link of that name is never
+  /// opened, followed or replaced (AlreadyExists failure). The new entry is
+  /// made durable in its folder.
+  static Result<LogFile> createNew(const std::string& path);
+  /// Kinds of createNew's failures.
+  static constexpr int kAlreadyExists = 1;
+  static constexpr int kOtherFailure = 2;
+
+  /// Appends `bytes` and flushes them to the disk. When not all of them can
+  /// be written, what was written of them is cut off again, so the file
+  /// keeps whole appends only.
+  Status append(std::string_view bytes);
+  bool isOpen() const;
+  const std::string& path() const { return path_; }
+  /// Bytes in the file (the whole appends).
+  std::uint64_t size() const { return size_; }
+
+ private:
+  void close();
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::string path_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace vzr

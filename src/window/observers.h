@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vzr {
+
+/// What one decoded frame left in the program state.
+struct FrameReport {
+  double frequencyHz = 0.0;  ///< FREQ
+  bool oscillating = false;  ///< GENERATION
+  double thicknessA = 0.0;   ///< THICKNESS, Å (the last value when no run is active)
+  double rateAps = 0.0;      ///< RATE, Å/s (likewise)
+  int layer = 0;             ///< CUR_LAYER
+  bool running = false;      ///< RUNNING is 1
+};
+
+/// Told of every decoded frame, on the user-interface thread, after the
+/// receive path has updated the state and the displays. It must return at
+/// once and may not change the program.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  /// One frame, in arrival order.
+  virtual void frameDecoded(const FrameReport& frame) = 0;
+};
+
+/// The start of a run by the run button.
+struct RunStartReport {
+  double wallDays = 0.0;            ///< T_START: the wall clock (UTC) as days since 1899-12-30
+  std::int64_t elapsedSeconds = 0;  ///< run time already stored for the layer (T_ACCUM)
+  int layer = 0;                    ///< CUR_LAYER
+  std::string material;             ///< the layer's MATERIAL, UTF-8
+  bool fresh = false;               ///< FREQ_REF was taken: the layer counts from zero
+};
+
+/// One second of run time, as the run tick takes it.
+struct RunSampleReport {
+  double wallDays = 0.0;            ///< T_NOW (UTC days)
+  std::int64_t elapsedSeconds = 0;  ///< T_ELAPSED in whole seconds
+  int layer = 0;
+  std::string material;
+  double frequencyHz = 0.0;  ///< FREQ of the last frame
+  double thicknessA = 0.0;   ///< THICKNESS, Å, as computed (not rounded)
+  double rateAps = 0.0;      ///< RATE, Å/s
+};
+
+/// Told of the run's course, on the user-interface thread. It must return at
+/// once and may not change the program.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  /// The run button started a run (after every check passed).
+  virtual void runStarted(const RunStartReport& start) = 0;
+  /// The first tick of a new second of run time. It comes for every second,
+  /// also once the run log in memory is full.
+  virtual void secondTaken(const RunSampleReport& sample) = 0;
+  /// The run button stopped the run.
+  virtual void runStopped() = 0;
+};
+
+}  // namespace vzr

@@ -1,0 +1,234 @@
+#include "app/extras_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/main_window.h"
+#include "link/frame.h"
+#include "runlog/run_log_format.h"
+#include "support/fakes.h"
+
+namespace vzr {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ExtrasFile, ReadsEveryKeyAndSaysWhichLinesItCannotTake) {
+  const ExtrasFile f = parseExtrasFile(
+      "\xEF\xBB\xBF# the additions\r\n"
+      "run_log = /data/run logs\r\n"
+      "\r\n"
+      "; broker of the plant\n"
+      "mqtt=plant-broker:1884\n"
+      "  station  =  coater-2  \n"
+      "crystal_blank_hz = 5990000\n"
+      "crystal_end_hz = 5500000.5\n"
+      "colour = red\n"
+      "mqtt = host:99999\n"
+      "station = a/b\n"
+      "crystal_end_hz = -1\n"
+      "run_log =\n"
+      "just words\n"
+      "station = \xFF\n");
+  const ExtrasSettings& s = f.settings;
+  EXPECT_EQ(s.runLogDir, "/data/run logs");
+  EXPECT_EQ(s.mqtt, (MqttTarget{"plant-broker", 1884}));
+  EXPECT_EQ(s.station, "coater-2");
+  EXPECT_EQ(s.crystalBlankHz, 5990000.0);
+  EXPECT_EQ(s.crystalEndHz, 5500000.5);
+  EXPECT_EQ(f.problems, (std::vector<std::string>{
+                            "строка 9: неизвестный параметр «colour»",
+                            "строка 10: mqtt: ожидается ХОСТ или ХОСТ:ПОРТ (порт от 1 до 65535)",
+                            "строка 11: station: от 1 до 64 байт без «/», «+», «#» и управляющих "
+                            "символов",
+                            "строка 12: crystal_end_hz: ожидается частота в Гц больше 0",
+                            "строка 13: у run_log нет папки",
+                            "строка 14: ожидается «параметр = значение»",
+                            "строка 15: текст не в кодировке UTF-8",
+                        }));
+}
+
+TEST(ExtrasFile, TheCommandLineWinsAndBadFrequenciesFallBackToTheDefaults) {
+  ExtrasSettings file;
+  file.runLogDir = "/file/logs";
+  file.mqtt = MqttTarget{"file-host", 1883};
+  file.station = "from-file";
+  file.crystalBlankHz = 5990000.0;
+  ExtrasSettings cl;
+  cl.station = "from-command-line";
+  cl.crystalEndHz = 5400000.0;
+  std::vector<std::string> problems;
+  Extras x = resolveExtras(file, cl, problems);
+  EXPECT_TRUE(problems.empty());
+  EXPECT_EQ(x.runLogDir, "/file/logs");
+  ASSERT_TRUE(x.mqtt.has_value());
+  EXPECT_EQ(x.mqtt->broker, (MqttTarget{"file-host", 1883}));
+  EXPECT_EQ(x.mqtt->station, "from-command-line");
+  EXPECT_EQ(x.crystal.blankHz, 5990000.0);
+  EXPECT_EQ(x.crystal.endOfLifeHz, 5400000.0);
+
+  // Nothing asked for: nothing on.
+  x = resolveExtras({}, {}, problems);
+  EXPECT_TRUE(x.runLogDir.empty());
+  EXPECT_FALSE(x.mqtt.has_value());
+  EXPECT_EQ(x.crystal.blankHz, 6000000.0);
+  EXPECT_EQ(x.crystal.endOfLifeHz, 5000000.0);
+
+  cl.crystalEndHz = 6500000.0;  // above the file's blank frequency
+  x = resolveExtras(file, cl, problems);
+  EXPECT_EQ(x.crystal.blankHz, 6000000.0);
+  EXPECT_EQ(x.crystal.endOfLifeHz, 5000000.0);
+  ASSERT_EQ(problems.size(), 1U);
+  EXPECT_EQ(problems[0],
+            "частота нового кварца (5990000 Гц) должна быть выше частоты конца его ресурса "
+            "(6500000 Гц); взяты 6000000 и 5000000 Гц");
+}
+
+TEST(ExtrasCommandLine, ReadsTheAdditionsOptions) {
+  auto cl = parseCommandLine({"--run-log", "/tmp/logs", "--mqtt=[::1]:1884", "--station",
+                              "Установка 2", "--crystal-blank", "5990000", "--crystal-end=5.5e6"});
+  ASSERT_TRUE(cl.ok()) << cl.failure().message;
+  EXPECT_EQ(cl->extras.runLogDir, "/tmp/logs");
+  EXPECT_EQ(cl->extras.mqtt, (MqttTarget{"::1", 1884}));
+  EXPECT_EQ(cl->extras.station, "Установка 2");
+  EXPECT_EQ(cl->extras.crystalBlankHz, 5990000.0);
+  EXPECT_EQ(cl->extras.crystalEndHz, 5500000.0);
+  cl = parseCommandLine({"--run-log=-odd", "--station=-x"});
+  ASSERT_TRUE(cl.ok()) << cl.failure().message;
+  EXPECT_EQ(cl->extras.runLogDir, "-odd");
+  EXPECT_EQ(cl->extras.station, "-x");
+  EXPECT_EQ(parseCommandLine({})->extras, ExtrasSettings{});
+}
+
+TEST(ExtrasCommandLine, ErrorsSayWhatIsWrong) {
+  struct Case {
+    Args args;
+    const char* message;
+  } cases[] = {
+      {{"--run-log"}, "--run-log needs a value"},
+      {{"--run-log", "--simulate"}, "--run-log needs a value, not the option \"--simulate\""},
+      {{"--run-log="}, "--run-log needs a folder"},
+      {{"--mqtt", ""}, "--mqtt expects HOST[:PORT], got \"\""},
+      {{"--mqtt", ":1883"}, "--mqtt expects HOST[:PORT], got \":1883\""},
+      {{"--mqtt", "host:0"},
+       "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:0\""},
+      {{"--mqtt", "host:x"},
+       "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:x\""},
+      {{"--mqtt", "[::1"}, "--mqtt expects HOST[:PORT], got \"[::1\""},
+      {{"--station", "a+b"},
+       "station name \"a+b\" may not hold \"/\", \"+\", \"#\" or control characters"},
+      {{"--station="}, "station name \"\" must have 1 to 64 bytes"},
+      {{"--crystal-blank", "fast"},
+       "--crystal-blank expects a frequency in Hz above 0, got \"fast\""},
+      {{"--crystal-end=0"}, "--crystal-end expects a frequency in Hz above 0, got \"0\""},
+      {{"--crystal-blank", "5000000", "--crystal-end", "5000000"},
+       "--crystal-blank must be above --crystal-end"},
+  };
+  for (const auto& c : cases) {
+    std::string all;
+    for (const auto& a : c.args) all += a + " ";
+    SCOPED_TRACE(all);
+    const auto cl = parseCommandLine(c.args);
+    ASSERT_FALSE(cl.ok());
+    EXPECT_EQ(cl.failure().message, c.message);
+  }
+  EXPECT_NE(commandLineHelp().find("--run-log DIR"), std::string::npos);
+  EXPECT_NE(commandLineHelp().find("vzr/STATION/live"), std::string::npos);
+}
+
+// The main window with the additions set up from a settings file in its data folder.
+struct WithExtras : ::testing::Test {
+  test::TempDir dir;
+  test::FakePlatform p{dir.path()};
+  std::unique_ptr<MainWindow> w;
+
+  void open(std::string_view settings, const ExtrasSettings& commandLine = {}) {
+    test::writeFile(dir.file(std::string(kExtrasFileName)), settings);
+    w = std::make_unique<MainWindow>(p.state, p.services());
+    w->setUpExtras(commandLine);
+    w->startUp();
+  }
+  // A frame of the count nearest to `hz` (the frequency formula turned round).
+  static std::uint32_t countFor(double hz) {
+    return static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
+  }
+  void frame(double hz) {
+    const std::uint32_t count = countFor(hz);
+    p.link.receive({kGenerationBit, static_cast<std::uint8_t>(count >> 16),
+                    static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)});
+  }
+};
+
+TEST_F(WithExtras, NothingAskedForNothingOn) {
+  open("# empty\n");
+  EXPECT_EQ(w->runLog(), nullptr);
+  EXPECT_EQ(w->liveValues(), nullptr);
+  w->tellExtrasProblems();
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+}
+
+TEST_F(WithExtras, ARunGoesToTheFolderOfTheSettingsFile) {
+  const std::string logs = dir.file("logs");
+  open("run_log = " + logs + "\n");
+  ASSERT_NE(w->runLog(), nullptr);
+  ProgramState& s = p.state;
+  s.program.LAYER_COUNT = s.program.NLAYER = 1;
+  s.program.layer(1).THRESHOLD = 1000;
+  s.program.layer(1).MATERIAL = "TiO2";
+  s.program.layer(1).DENSITY = 1.0F;
+  s.program.layer(1).KGF = 100.0F;
+  frame(5999000.0);
+  w->runButtonClicked();
+  for (int i = 0; i < 29; ++i) {
+    p.time.advance(100);
+    frame(5999000.0 - 10.0 * i);
+  }
+  w->runButtonClicked();
+  w->runLog()->flush();
+
+  const std::string path = logs + "/20260101T000000Z_layer001_TiO2.csv";
+  const auto points = readRunLog(test::readFile(path));
+  ASSERT_TRUE(points.ok()) << points.failure().message;
+  ASSERT_EQ(points->size(), 3U);  // seconds 0, 1 and 2 of the run
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*points)[i].elapsedSeconds, double(i));
+  // The first second holds the frame before the start.
+  EXPECT_NEAR(points->front().frequencyHz, frequencyFromCount(countFor(5999000.0)), 0.005);
+  EXPECT_LT(points->back().frequencyHz, points->front().frequencyHz);
+  EXPECT_TRUE(p.dialogs.notices.empty());
+}
+
+TEST_F(WithExtras, CrystalSettingsComeFromTheFileAndProblemsAreToldOnce) {
+  ExtrasSettings cl;
+  cl.crystalEndHz = 5490000.0;
+  open("crystal_blank_hz = 5990000\nbogus = 1\n", cl);
+  frame(5950000.0);  // (5950000 - 5490000) / 500000 = 92 %
+  EXPECT_EQ(w->controls().labfreq.tooltip,
+            "Ресурс кварца: 92 %\nСлоёв на кварце с запуска программы: 0");
+  w->tellExtrasProblems();
+  w->tellExtrasProblems();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].title, kExtrasProblemsTitle);
+  EXPECT_EQ(p.dialogs.boxes[0].text,
+            "Настройки дополнений (" + extrasPath(dir.path()) +
+                ", командная строка):\nстрока 2: неизвестный параметр «bogus»\nОстальные "
+                "настройки приняты.");
+}
+
+TEST_F(WithExtras, AFileThatCannotBeReadIsAProblemNotAnEnd) {
+  std::filesystem::create_directory(dir.file(std::string(kExtrasFileName)));
+  w = std::make_unique<MainWindow>(p.state, p.services());
+  w->setUpExtras({});
+  w->startUp();
+  w->tellExtrasProblems();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_NE(p.dialogs.boxes[0].text.find("это папка"), std::string::npos)
+      << p.dialogs.boxes[0].text;
+}
+
+}  // namespace
+}  // namespace vzr

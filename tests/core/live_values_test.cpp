@@ -1,0 +1,63 @@
+#include "plant/live_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vzr {
+namespace {
+
+TEST(MqttTarget, ReadsHostsAndPorts) {
+  struct Case {
+    const char* text;
+    MqttTarget target;
+  } cases[] = {
+      {"broker", {"broker", 1883}},
+      {"broker:1884", {"broker", 1884}},
+      {"10.0.0.5:65535", {"10.0.0.5", 65535}},
+      {"[::1]", {"::1", 1883}},
+      {"[fe80::1]:8883", {"fe80::1", 8883}},
+      {"fe80::1", {"fe80::1", 1883}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto t = parseMqttTarget(c.text);
+    ASSERT_TRUE(t.ok()) << t.failure().message;
+    EXPECT_EQ(*t, c.target);
+  }
+  for (const char* bad : {"", ":1", "h:", "h:0", "h:65536", "h:1x", "[]", "[::1]x", "[::1]:"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parseMqttTarget(bad).ok());
+  }
+}
+
+TEST(Station, IsOneLevelOfATopic) {
+  for (const std::string& good :
+       {std::string("vzr"), std::string("coater-2"), std::string("Установка №2"),
+        std::string("a b"), std::string(64, 'x')})
+    EXPECT_TRUE(checkStation(good).ok()) << good;
+  for (const std::string& bad :
+       {std::string(), std::string(65, 'x'), std::string("a/b"), std::string("+"), std::string("#"),
+        std::string("a\nb"), std::string("\x7F"), std::string("\xC3")}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(checkStation(bad).ok());
+  }
+  EXPECT_EQ(liveTopic("coater-2"), "vzr/coater-2/live");
+  EXPECT_EQ(statusTopic("coater-2"), "vzr/coater-2/status");
+}
+
+TEST(LiveValuesJson, OneObjectPerFrame) {
+  FrameReport f{5987654.321, true, 1234.56, 2.346, 3, true};
+  EXPECT_EQ(liveValuesJson("coater-2", 17, "2026-01-01T13:15:07+03:00", f),
+            "{\"station\":\"coater-2\",\"seq\":17,\"time\":\"2026-01-01T13:15:07+03:00\","
+            "\"frequency_hz\":5987654.32,\"oscillating\":true,\"thickness_a\":1234.6,"
+            "\"rate_a_s\":2.35,\"layer\":3,\"running\":true}");
+  f = FrameReport{4689182.83, false, -12.34, 0.0, 200, false};
+  EXPECT_EQ(liveValuesJson("a\"b\\c\x01", 1, "t", f),
+            "{\"station\":\"a\\\"b\\\\c\\u0001\",\"seq\":1,\"time\":\"t\","
+            "\"frequency_hz\":4689182.83,\"oscillating\":false,\"thickness_a\":-12.3,"
+            "\"rate_a_s\":0.00,\"layer\":200,\"running\":false}");
+}
+
+}  // namespace
+}  // namespace vzr

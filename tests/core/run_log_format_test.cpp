@@ -1,0 +1,151 @@
+#include "runlog/run_log_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vzr {
+namespace {
+
+constexpr double kDay2026 = 46023.0;  // 2026-01-01 00:00:00 UTC
+constexpr double kSecond = 1.0 / 86400.0;
+
+TEST(RunLogFileName, MaterialNeverLeavesTheFolder) {
+  struct Case {
+    const char* material;
+    const char* part;
+  } cases[] = {
+      {"TiO2", "TiO2"},
+      {"../x", "x"},
+      {"a/b:c", "a_b_c"},
+      {"..\\..\\Windows\\win.ini", "Windows_win_ini"},
+      {"SiO2 (n=1.46)", "SiO2_(n_1_46)"},
+      {"  Ta2O5  ", "Ta2O5"},
+      {"<>:\"|?*", ""},
+      {"...", ""},
+      {"", ""},
+      {"a\tb\r\nc", "a_b_c"},
+      {"Оксид титана", "Оксид_титана"},
+      {"ZnSe·Ge", "ZnSe_Ge"},  // U+00B7 is no letter
+      {"α-Al2O3", "α-Al2O3"},  // Greek is kept
+      {"Ag×2", "Ag_2"},        // U+00D7 is a sign
+      {"a\xFF\xFE"
+       "b",
+       "a_b"},         // bytes that are not UTF-8
+      {"\xD0", ""},    // a sequence cut short
+      {"CON", "CON"},  // a device name on Windows, but never alone in the name
+      {"a__b", "a_b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.material);
+    EXPECT_EQ(fileNamePart(c.material), c.part);
+  }
+  // At most 40 characters, counted as characters, never ending in "_".
+  EXPECT_EQ(fileNamePart(std::string(50, 'x')), std::string(40, 'x'));
+  std::string cyrillic;
+  for (int i = 0; i < 45; ++i) cyrillic += "ж";
+  EXPECT_EQ(fileNamePart(cyrillic).size(), 80U);
+  EXPECT_EQ(fileNamePart(std::string(39, 'x') + " y"), std::string(39, 'x'));
+}
+
+TEST(RunLogFileName, SortsByUtcStartAndNamesLayerAndMaterial) {
+  const double start = kDay2026 + (10 * 3600 + 15 * 60) * kSecond;
+  EXPECT_EQ(runLogFileName(start, 3, "TiO2"), "20260101T101500Z_layer003_TiO2.csv");
+  EXPECT_EQ(runLogFileName(start, 3, "TiO2", 2), "20260101T101500Z_layer003_TiO2-2.csv");
+  EXPECT_EQ(runLogFileName(start, 200, ""), "20260101T101500Z_layer200.csv");
+  EXPECT_EQ(runLogFileName(start, 12, "a/b:c"), "20260101T101500Z_layer012_a_b_c.csv");
+}
+
+TEST(RunLogLine, HoldsTheSecondInFixedForm) {
+  RunSampleReport s;
+  s.wallDays = kDay2026 + (10 * 3600 + 15 * 60 + 7) * kSecond;
+  s.elapsedSeconds = 75;
+  s.layer = 3;
+  s.material = "Ti\"O2, мод.";
+  s.frequencyHz = 5987654.321;
+  s.thicknessA = 1234.56;
+  s.rateAps = 2.346;
+  EXPECT_EQ(runLogLine(s, 3 * 3600),
+            "2026-01-01T13:15:07+03:00,75,3,\"Ti\"\"O2, мод.\",5987654.32,1234.6,2.35\r\n");
+  s.material = "a\nb";
+  s.thicknessA = -0.04;
+  s.rateAps = 0.0;
+  EXPECT_EQ(runLogLine(s, 0), "2026-01-01T10:15:07+00:00,75,3,\"a b\",5987654.32,0.0,0.00\r\n");
+}
+
+std::string logOf(std::initializer_list<std::pair<std::int64_t, double>> seconds) {
+  std::string bytes(kRunLogHeader);
+  for (const auto& [elapsed, hz] : seconds) {
+    RunSampleReport s;
+    s.wallDays = kDay2026 + static_cast<double>(elapsed) * kSecond;
+    s.elapsedSeconds = elapsed;
+    s.layer = 1;
+    s.material = "a,\"b\"";
+    s.frequencyHz = hz;
+    bytes += runLogLine(s, 3600);
+  }
+  return bytes;
+}
+
+TEST(RunLogReader, ReadsWhatTheWriterWrites) {
+  const auto points = readRunLog(logOf({{81, 5999000.25}, {82, 5998998.5}, {84, 5998995.0}}));
+  ASSERT_TRUE(points.ok()) << points.failure().message;
+  ASSERT_EQ(points->size(), 3U);
+  EXPECT_EQ((*points)[0].elapsedSeconds, 81.0);
+  EXPECT_EQ((*points)[0].frequencyHz, 5999000.25);
+  EXPECT_EQ((*points)[2].elapsedSeconds, 84.0);
+  EXPECT_EQ((*points)[2].frequencyHz, 5998995.0);
+}
+
+TEST(RunLogReader, TakesColumnsByNameAndOtherLineEnds) {
+  const auto points = readRunLog(
+      "\xEF\xBB\xBF"
+      "frequency_hz,note,elapsed_s\n"
+      "6000000.5,\"x,y\",0\n"
+      "\n"
+      "5999999, z ,1.5\n");
+  ASSERT_TRUE(points.ok()) << points.failure().message;
+  ASSERT_EQ(points->size(), 2U);
+  EXPECT_EQ((*points)[1].elapsedSeconds, 1.5);
+  EXPECT_EQ((*points)[1].frequencyHz, 5999999.0);
+}
+
+TEST(RunLogReader, LeavesOutALineCutByAPowerCut) {
+  std::string bytes = logOf({{1, 5999000.0}, {2, 5998999.0}});
+  // The third line stopped after part of its frequency: 59 Hz would be a lie.
+  bytes += "2026-01-01T01:00:03+01:00,3,1,\"a\",59";
+  const auto points = readRunLog(bytes);
+  ASSERT_TRUE(points.ok()) << points.failure().message;
+  EXPECT_EQ(points->size(), 2U);
+}
+
+TEST(RunLogReader, NamesTheLineItCannotTake) {
+  const std::string header(kRunLogHeader);
+  struct Case {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"", "not a run log: the file is empty"},
+      {"a,b,c\r\n1,2,3\r\n",
+       "line 1: not a run log: the header has no elapsed_s and frequency_hz columns"},
+      {header, "the run log holds no second of a run"},
+      {header + "t,1,1,\"m\",5999000.00,0,0\r\nt,x,1,\"m\",5999000.00,0,0\r\n",
+       "line 3: elapsed seconds and frequency are not both numbers"},
+      {header + "t,1,1,\"m\r\n", "line 2: elapsed seconds and frequency are not both numbers"},
+      {header + "t,1,1\r\n", "line 2: elapsed seconds and frequency are not both numbers"},
+      {header + "t,1,1,\"m\",0,0,0\r\n", "line 2: the frequency is not above 0 Hz"},
+      {header + "t,1,1,\"m\",nan,0,0\r\n",
+       "line 2: elapsed seconds and frequency are not both numbers"},
+      {header + "t,2,1,\"m\",5999000,0,0\r\nt,2,1,\"m\",5998000,0,0\r\n",
+       "line 3: the elapsed seconds do not increase"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto points = readRunLog(c.bytes);
+    ASSERT_FALSE(points.ok());
+    EXPECT_EQ(points.failure().message, c.message);
+  }
+}
+
+}  // namespace
+}  // namespace vzr

@@ -1,0 +1,190 @@
+#include "runlog/run_log_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include "file_size_limit.h"
+#endif
+#include "runlog/run_log_format.h"
+#include "support/fakes.h"
+
+namespace vzr {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr double kSecond = 1.0 / 86400.0;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct RunLogFiles : ::testing::Test {
+  test::TempDir dir;
+  test::VirtualTime time;
+  test::FakeDialogs dialogs;
+  std::string folder = dir.file("logs");
+  std::unique_ptr<RunLogWriter> writer;
+
+  void SetUp() override { time.utcOffset = 3 * 3600; }
+  RunLogWriter& w() {
+    if (!writer) writer = std::make_unique<RunLogWriter>(folder, time, dialogs);
+    return *writer;
+  }
+  RunStartReport start(int layer, std::string material, std::int64_t accumulated = 0) {
+    RunStartReport r{time.now(), accumulated, layer, std::move(material), accumulated == 0};
+    w().runStarted(r);
+    return r;
+  }
+  // One second of the run, as the tick would report it; the clock moves on a second.
+  RunSampleReport second(const RunStartReport& run, std::int64_t elapsed, double hz) {
+    RunSampleReport s{time.now(), elapsed, run.layer, run.material, hz, 0.5 * elapsed, 0.5};
+    w().secondTaken(s);
+    time.advance(1000);
+    return s;
+  }
+  std::string expected(const std::vector<RunSampleReport>& seconds) const {
+    std::string text(kRunLogHeader);
+    for (const auto& s : seconds) text += runLogLine(s, 3 * 3600);
+    return text;
+  }
+};
+
+TEST_F(RunLogFiles, EachRunGoesToAFileOfItsOwnLineByLine) {
+  time.advance(10 * 3600 * 1000);  // 2026-01-01 10:00:00 UTC
+  const auto run = start(3, "TiO2");
+  std::vector<RunSampleReport> lines;
+  for (std::int64_t t = 0; t < 3; ++t) lines.push_back(second(run, t, 5999000.0 - double(t)));
+  w().runStopped();
+  w().flush();
+  ASSERT_EQ(namesIn(folder), std::vector<std::string>{"20260101T100000Z_layer003_TiO2.csv"});
+  const std::string first = folder + "/20260101T100000Z_layer003_TiO2.csv";
+  EXPECT_EQ(test::readFile(first), expected(lines));
+
+  // Stopped and started again within the same second: a second file, the
+  // first left as it is. The stored run time goes on.
+  time.setWallClock(-3000);
+  const auto again = start(3, "TiO2", 3);
+  const auto more = second(again, 3, 5998990.0);
+  w().runStopped();
+  w().flush();
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"20260101T100000Z_layer003_TiO2-2.csv",
+                                                       "20260101T100000Z_layer003_TiO2.csv"}));
+  EXPECT_EQ(test::readFile(first), expected(lines));
+  EXPECT_EQ(test::readFile(folder + "/20260101T100000Z_layer003_TiO2-2.csv"), expected({more}));
+  const auto st = w().stats();
+  EXPECT_EQ(st.linesWritten, 6U);
+  EXPECT_EQ(st.linesLost, 0U);
+  EXPECT_TRUE(st.currentFile.empty());
+  EXPECT_TRUE(dialogs.notices.empty());
+}
+
+TEST_F(RunLogFiles, MaterialsNeverLeaveTheFolderAndMissingFoldersAreMade) {
+  folder = dir.file("a/b/logs");
+  for (const char* material : {"../x", "a/b:c", "..", "/etc/passwd"}) {
+    const auto run = start(1, material);
+    second(run, 0, 5999000.0);
+    w().runStopped();
+  }
+  w().flush();
+  EXPECT_EQ(namesIn(folder),
+            (std::vector<std::string>{
+                "20260101T000000Z_layer001_x.csv", "20260101T000001Z_layer001_a_b_c.csv",
+                "20260101T000002Z_layer001.csv", "20260101T000003Z_layer001_etc_passwd.csv"}));
+  EXPECT_EQ(namesIn(dir.file("a/b")), std::vector<std::string>{"logs"});
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a"});
+  EXPECT_TRUE(dialogs.notices.empty());
+}
+
+// Links and file size limits are POSIX.
+#ifndef _WIN32
+TEST_F(RunLogFiles, AFileOrALinkOfTheNameIsNeitherFollowedNorReplaced) {
+  fs::create_directories(folder);
+  test::writeFile(dir.file("victim"), "keep me");
+  fs::create_symlink(dir.file("victim"), folder + "/20260101T000000Z_layer001_SiO2.csv");
+  test::writeFile(folder + "/20260101T000000Z_layer001_SiO2-2.csv", "an older log");
+  const auto run = start(1, "SiO2");
+  const auto s = second(run, 0, 5999000.0);
+  w().flush();
+  EXPECT_EQ(test::readFile(dir.file("victim")), "keep me");
+  EXPECT_EQ(test::readFile(folder + "/20260101T000000Z_layer001_SiO2-2.csv"), "an older log");
+  EXPECT_EQ(test::readFile(folder + "/20260101T000000Z_layer001_SiO2-3.csv"), expected({s}));
+}
+
+#endif
+
+TEST_F(RunLogFiles, AFolderThatCannotBeWrittenIsToldOnceWithoutStoppingTheRun) {
+  test::writeFile(folder, "a file where the folder should be");
+  const auto run = start(2, "ZrO2");
+  for (std::int64_t t = 0; t < 3; ++t) second(run, t, 5999000.0);
+  w().runStopped();
+  const auto again = start(2, "ZrO2", 3);
+  second(again, 3, 5999000.0);
+  w().flush();
+  ASSERT_EQ(dialogs.notices.size(), 1U);
+  EXPECT_EQ(dialogs.notices[0].title, kRunLogFailedTitle);
+  EXPECT_EQ(dialogs.notices[0].text.rfind(std::string(kRunLogFailedText) + folder + ": ", 0), 0U)
+      << dialogs.notices[0].text;
+  EXPECT_TRUE(dialogs.notices[0].text.ends_with(kRunLogFailedEnd));
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(w().stats().linesLost, 4U);
+
+  // Once the folder can be made, the run's file follows with the next second.
+  fs::remove(folder);
+  const auto s = second(again, 4, 5998999.0);
+  w().flush();
+  EXPECT_EQ(test::readFile(folder + "/20260101T000003Z_layer002_ZrO2.csv"), expected({s}));
+  EXPECT_EQ(dialogs.notices.size(), 1U);
+}
+
+#ifndef _WIN32
+TEST_F(RunLogFiles, ALineThatDoesNotFitIsCutOffWholeAndAFailureAfterASuccessIsToldAgain) {
+  const auto run = start(1, "MgF2");
+  const auto s0 = second(run, 0, 5999000.0);
+  w().flush();
+  const std::string path = folder + "/20260101T000000Z_layer001_MgF2.csv";
+  const auto size = fs::file_size(path);
+  {
+    // Room for a part of the next line only.
+    const test::FileSizeLimit limit(size + 10);
+    second(run, 1, 5998999.0);
+    w().flush();
+  }
+  EXPECT_EQ(test::readFile(path), expected({s0}));
+  ASSERT_EQ(dialogs.notices.size(), 1U);
+  EXPECT_NE(dialogs.notices[0].text.find(path), std::string::npos);
+
+  const auto s2 = second(run, 2, 5998998.0);
+  w().flush();
+  EXPECT_EQ(test::readFile(path), expected({s0, s2}));
+  {
+    const test::FileSizeLimit limit(fs::file_size(path));
+    second(run, 3, 5998997.0);
+    w().flush();
+  }
+  EXPECT_EQ(dialogs.notices.size(), 2U);
+  EXPECT_EQ(test::readFile(path), expected({s0, s2}));
+  EXPECT_EQ(w().stats().linesLost, 2U);
+}
+
+#endif
+
+TEST_F(RunLogFiles, WhatIsHandedOverIsOnTheDiskWhenTheWriterIsGone) {
+  const auto run = start(1, "Ag");
+  std::vector<RunSampleReport> lines;
+  for (std::int64_t t = 0; t < 50; ++t) lines.push_back(second(run, t, 5999000.0 - double(t)));
+  writer.reset();
+  EXPECT_EQ(test::readFile(folder + "/20260101T000000Z_layer001_Ag.csv"), expected(lines));
+}
+
+}  // namespace
+}  // namespace vzr

@@ -1,0 +1,166 @@
+// What the run and the receive path tell their observers, and the additions
+// wired to them through the main window: crystal life, run log files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/extras_settings.h"
+#include "base/number_text.h"
+#include "link/frame.h"
+#include "run_window.h"
+#include "runlog/run_log_format.h"
+
+namespace vzr {
+namespace {
+
+struct Recorder : FrameObserver, RunObserver {
+  std::vector<FrameReport> frames;
+  std::vector<RunStartReport> starts;
+  std::vector<RunSampleReport> seconds;
+  int stops = 0;
+  void frameDecoded(const FrameReport& f) override { frames.push_back(f); }
+  void runStarted(const RunStartReport& r) override { starts.push_back(r); }
+  void secondTaken(const RunSampleReport& r) override { seconds.push_back(r); }
+  void runStopped() override { ++stops; }
+};
+
+// The count a monitor reports for a frequency: the frequency formula turned
+// round, to the nearest count.
+std::vector<std::uint8_t> frameAt(double hz, bool oscillating = true) {
+  const auto count =
+      static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
+  return {static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0),
+          static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 8),
+          static_cast<std::uint8_t>(count)};
+}
+
+struct Observed : ::testing::Test {
+  test::RunWindow t;
+  Recorder rec;
+  void SetUp() override {
+    t.w.context().frameObservers.push_back(&rec);
+    t.w.context().runObservers.push_back(&rec);
+  }
+};
+
+TEST_F(Observed, EachFrameIsToldAfterTheStateHasIt) {
+  t.s.program.layer(1).DENSITY = 1.0F;
+  t.s.program.layer(1).KGF = 100.0F;
+  t.p.link.rx() = {0x04, 0x00};  // a fragment is no frame
+  t.p.link.notify(kSerialDataReceived);
+  EXPECT_TRUE(rec.frames.empty());
+  t.p.link.rx().clear();
+  t.p.link.receive(frameAt(5990000.0, false));
+  ASSERT_EQ(rec.frames.size(), 1U);
+  EXPECT_EQ(rec.frames[0].frequencyHz, t.s.FREQ);
+  EXPECT_FALSE(rec.frames[0].oscillating);
+  EXPECT_FALSE(rec.frames[0].running);
+  EXPECT_EQ(rec.frames[0].layer, 1);
+
+  t.w.runButtonClicked();
+  t.p.link.receive(frameAt(5989000.0));
+  ASSERT_EQ(rec.frames.size(), 2U);
+  const FrameReport& f = rec.frames[1];
+  EXPECT_TRUE(f.oscillating);
+  EXPECT_TRUE(f.running);
+  EXPECT_EQ(f.frequencyHz, t.s.FREQ);
+  EXPECT_EQ(f.thicknessA, t.s.THICKNESS);
+  EXPECT_GT(f.thicknessA, 1000.0);
+  EXPECT_EQ(f.rateAps, t.s.RATE);
+}
+
+TEST_F(Observed, StartsSecondsAndStopsOfTheRun) {
+  t.s.program.layer(1).MATERIAL = "SiO2";
+  t.p.time.advance(400);
+  t.w.runButtonClicked();
+  ASSERT_EQ(rec.starts.size(), 1U);
+  EXPECT_EQ(rec.starts[0].wallDays, t.s.T_START);
+  EXPECT_EQ(rec.starts[0].layer, 1);
+  EXPECT_EQ(rec.starts[0].material, "SiO2");
+  EXPECT_TRUE(rec.starts[0].fresh);
+  EXPECT_EQ(rec.starts[0].elapsedSeconds, 0);
+
+  // Ticks every 50 ms: one second is told per clock second, with the sample.
+  t.s.THICKNESS = 12.25;
+  t.s.RATE = 1.5;
+  t.p.time.advance(2500);  // to 2900 ms: the seconds 0, 1 and 2 of the run
+  ASSERT_EQ(rec.seconds.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rec.seconds[i].elapsedSeconds, std::int64_t(i));
+    EXPECT_EQ(rec.seconds[i].material, "SiO2");
+    EXPECT_EQ(rec.seconds[i].thicknessA, 12.25);
+    EXPECT_EQ(rec.seconds[i].rateAps, 1.5);
+    EXPECT_EQ(rec.seconds[i].frequencyHz, t.s.FREQ);
+  }
+  EXPECT_EQ(rec.seconds[2].wallDays, t.s.T_NOW);
+  t.w.runButtonClicked();
+  EXPECT_EQ(rec.stops, 1);
+
+  // Started again on the same layer: it goes on, it does not start afresh.
+  t.p.time.advance(1000);
+  t.w.runButtonClicked();
+  ASSERT_EQ(rec.starts.size(), 2U);
+  EXPECT_FALSE(rec.starts[1].fresh);
+  EXPECT_EQ(rec.starts[1].elapsedSeconds, 2);
+
+  // A refused press tells nothing.
+  t.s.program.layer(1).THRESHOLD = 0;
+  t.w.runButtonClicked();
+  EXPECT_EQ(rec.stops, 1);
+  EXPECT_EQ(rec.starts.size(), 2U);
+}
+
+TEST_F(Observed, SecondsGoOnOnceTheLogInMemoryIsFull) {
+  t.w.runButtonClicked();
+  t.p.time.advance(50);
+  t.s.TAKT_GO = kMaxSamples;
+  const auto before = rec.seconds.size();
+  t.p.time.advance(3000);
+  EXPECT_EQ(rec.seconds.size(), before + 3);
+  EXPECT_EQ(t.s.TAKT_GO, kMaxSamples);
+  EXPECT_EQ(t.p.dialogs.notices.size(), 1U);  // the full log, told once
+}
+
+TEST(CrystalLifePercent, LiesBetweenTheEndOfLifeAndTheBlank) {
+  const CrystalLifeSettings d;
+  struct Case {
+    double hz;
+    double percent;
+  } cases[] = {{6000000.0, 100.0}, {6100000.0, 100.0}, {5000000.0, 0.0},   {4900000.0, 0.0},
+               {5734000.0, 73.4},  {5500000.0, 50.0},  {5000001.0, 0.0001}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hz);
+    EXPECT_NEAR(crystalLifePercent(c.hz, d), c.percent, 1e-9);
+  }
+  EXPECT_NEAR(crystalLifePercent(5950000.0, {5990000.0, 5490000.0}), 92.0, 1e-9);
+}
+
+TEST(CrystalLifeTooltip, FollowsTheCrystalAndCountsTheLayersStartedOnIt) {
+  test::RunWindow t;
+  const Control& label = t.c.labfreq;
+  EXPECT_EQ(label.tooltip, "Ресурс кварца: нет данных\nСлоёв на кварце с запуска программы: 0");
+  t.p.link.receive(frameAt(5734000.0));
+  EXPECT_EQ(label.tooltip, "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 0");
+  // Not oscillating: the last life it showed, marked.
+  t.p.link.receive(frameAt(5100000.0, false));
+  EXPECT_EQ(label.tooltip,
+            "Ресурс кварца: 73 % (нет генерации)\nСлоёв на кварце с запуска программы: 0");
+
+  t.p.link.receive(frameAt(5733000.0));
+  t.w.runButtonClicked();  // layer 1 from zero
+  t.w.runButtonClicked();
+  t.w.runButtonClicked();  // layer 1 goes on: not another layer
+  t.w.runButtonClicked();
+  t.s.program.CUR_LAYER = 2;
+  t.w.runButtonClicked();  // layer 2 from zero
+  EXPECT_EQ(label.tooltip, "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 2");
+  // The tooltip is the label's only change: its text is still the frequency.
+  EXPECT_EQ(label.text, patternText(t.s.FREQ, 9, 2));
+}
+
+}  // namespace
+}  // namespace vzr

@@ -1,0 +1,234 @@
+// The live values against a real MQTT broker on a loopback port: the
+// program (Qt serial link, event loop, core) polls the simulated monitor and
+// publishes each frame; the test subscribes like a plant system would. The
+// broker is stopped, restarted and frozen under it, and the program as a
+// child process is killed to see its last will.
+#include <signal.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "gui/application.h"
+#include "sim/pty_monitor.h"
+#include "support/mqtt_broker.h"
+
+using vzr::gui::Application;
+using vzr::test::MqttBroker;
+using vzr::test::MqttSubscriber;
+
+namespace {
+
+constexpr const char* kStation = "e2e";
+
+QJsonObject json(const MqttSubscriber::Message& m) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(m.payload)).object();
+}
+
+std::vector<MqttSubscriber::Message> on(const MqttSubscriber& sub, const std::string& topic) {
+  std::vector<MqttSubscriber::Message> out;
+  for (auto& m : sub.messages())
+    if (m.topic == topic) out.push_back(m);
+  return out;
+}
+
+std::string lastStatus(const MqttSubscriber& sub) {
+  const auto s = on(sub, "vzr/e2e/status");
+  return s.empty() ? std::string() : s.back().payload;
+}
+
+}  // namespace
+
+class MqttEndToEndTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  std::unique_ptr<vzr::sim::PtyMonitor> monitor_;
+  int frames_ = 0;
+
+  std::unique_ptr<MqttBroker> broker() {
+    auto b = MqttBroker::start(VZR_MOSQUITTO_PATH);
+    if (!b) qWarning("%s", b.failure().message.c_str());
+    return b ? std::move(b).value() : nullptr;
+  }
+  std::unique_ptr<Application> program(int port) {
+    // The former monitor goes first: it takes its link with it.
+    monitor_.reset();
+    vzr::sim::MonitorOptions o;
+    o.link = dir_.filePath("monitor").toStdString();
+    monitor_ = std::move(vzr::sim::PtyMonitor::create(o)).value();
+    monitor_->start();
+    vzr::CommandLine cl;
+    cl.ports[1] = monitor_->devicePath();
+    cl.dataDir = dir_.path().toStdString();
+    cl.extras.mqtt = vzr::MqttTarget{"127.0.0.1", port};
+    cl.extras.station = kStation;
+    auto app = std::make_unique<Application>(cl, cl.dataDir);
+    if (!app->start().ok()) return nullptr;
+    frames_ = 0;
+    app->link().setFrameObserver([this] { ++frames_; });
+    return app;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    QVERIFY2(QFile::exists(VZR_MOSQUITTO_PATH),
+             "the mosquitto broker is missing: run scripts/setup.sh (Debian package mosquitto)");
+  }
+
+  void publishesEachFrameAndSaysOnlineAndOffline() {
+    auto b = broker();
+    QVERIFY(b);
+    MqttSubscriber sub(b->port(), "vzr/e2e/#");
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 5000);
+    auto app = program(b->port());
+    QVERIFY(app);
+    vzr::ProgramState& s = app->state();
+    QTRY_COMPARE_WITH_TIMEOUT(lastStatus(sub), std::string("online"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(on(sub, "vzr/e2e/live").size() >= 20, 10000);
+
+    // A run: its thickness, rate and flag go out too.
+    s.program.LAYER_COUNT = s.program.NLAYER = 1;
+    s.program.CUR_LAYER = 1;
+    s.program.layer(1).THRESHOLD = 1000;
+    s.program.layer(1).DENSITY = 1.0F;
+    s.program.layer(1).KGF = 100.0F;
+    app->core().runButtonClicked();
+    QCOMPARE(s.RUNNING, 1);
+    const std::size_t before = on(sub, "vzr/e2e/live").size();
+    QTRY_VERIFY_WITH_TIMEOUT(on(sub, "vzr/e2e/live").size() >= before + 20, 10000);
+    app->core().runButtonClicked();
+
+    const auto live = on(sub, "vzr/e2e/live");
+    const vzr::MqttPublisher::Stats st = app->core().liveValues()->stats();
+    QCOMPARE(st.dropped, std::uint64_t{0});
+    QCOMPARE(st.connects, std::uint64_t{1});
+    qint64 seq = json(live.front())["seq"].toInteger();
+    QCOMPARE(seq, qint64{1});
+    bool sawRun = false;
+    for (const auto& m : live) {
+      const QJsonObject o = json(m);
+      QVERIFY2(!o.isEmpty(), m.payload.c_str());
+      QVERIFY(!m.retained);
+      // Every frame, in order, none lost.
+      QCOMPARE(o["seq"].toInteger(), seq++);
+      QCOMPARE(o["station"].toString(), QString(kStation));
+      QVERIFY(o["oscillating"].toBool());
+      QCOMPARE(o["layer"].toInt(), 1);
+      const double hz = o["frequency_hz"].toDouble();
+      QVERIFY2(hz > 5999000.0 && hz <= 6000000.01, m.payload.c_str());
+      QVERIFY(o["time"].toString().size() == 25);
+      if (o["running"].toBool()) {
+        sawRun = true;
+        QVERIFY(o["thickness_a"].toDouble() >= 0.0);
+        QVERIFY(o.contains("rate_a_s"));
+      }
+    }
+    QVERIFY(sawRun);
+    QCOMPARE(std::size_t(st.published), live.size());
+
+    // The program ends: it says "offline", and the broker keeps it for whoever comes.
+    app.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(lastStatus(sub), std::string("offline"), 5000);
+    MqttSubscriber later(b->port(), "vzr/e2e/status");
+    QTRY_VERIFY_WITH_TIMEOUT(!later.messages().empty(), 5000);
+    QCOMPARE(later.messages().back().payload, std::string("offline"));
+    QVERIFY(later.messages().back().retained);
+  }
+
+  void theBrokerIsReachedWhenItComesAndAgainAfterARestart() {
+    const int port = MqttBroker::freePort();
+    auto app = program(port);
+    QVERIFY(app);
+    // No broker: the program polls on as ever.
+    QTRY_VERIFY_WITH_TIMEOUT(frames_ >= 20, 10000);
+    QCOMPARE(app->core().liveValues()->stats().connects, std::uint64_t{0});
+
+    auto made = MqttBroker::startOn(VZR_MOSQUITTO_PATH, port);
+    QVERIFY2(made.ok(), made.ok() ? "" : made.failure().message.c_str());
+    auto b = std::move(made).value();
+    MqttSubscriber sub(port, "vzr/e2e/#");
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(on(sub, "vzr/e2e/live").size() >= 5, 20000);
+
+    b->kill();
+    const int framesAtKill = frames_;
+    QTRY_VERIFY_WITH_TIMEOUT(!app->core().liveValues()->stats().connected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(frames_ >= framesAtKill + 20, 10000);
+    QVERIFY(b->restart().ok());
+    MqttSubscriber again(port, "vzr/e2e/#");
+    QTRY_VERIFY_WITH_TIMEOUT(again.subscribed(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(on(again, "vzr/e2e/live").size() >= 5, 20000);
+    QCOMPARE(lastStatus(again), std::string("online"));
+    QCOMPARE(app->core().liveValues()->stats().connects, std::uint64_t{2});
+  }
+
+  void aFrozenBrokerHoldsNeitherThePollNorTheExit() {
+    auto b = broker();
+    QVERIFY(b);
+    auto app = program(b->port());
+    QVERIFY(app);
+    QTRY_VERIFY_WITH_TIMEOUT(app->core().liveValues()->stats().connected, 5000);
+    b->freeze();
+    const int framesAtFreeze = frames_;
+    QTRY_VERIFY_WITH_TIMEOUT(frames_ >= framesAtFreeze + 30, 10000);
+    b->thaw();
+    MqttSubscriber sub(b->port(), "vzr/e2e/live");
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(sub.messages().size() >= 5, 20000);
+
+    // Frozen again, the exit does not wait for it beyond its bound.
+    b->freeze();
+    QElapsedTimer t;
+    t.start();
+    app.reset();
+    QVERIFY2(t.elapsed() < 10000, "the exit waited on the frozen broker");
+    b->thaw();
+  }
+
+  void whatOthersPublishChangesNothing() {
+    auto b = broker();
+    QVERIFY(b);
+    auto app = program(b->port());
+    QVERIFY(app);
+    QTRY_VERIFY_WITH_TIMEOUT(app->core().liveValues()->stats().connected, 5000);
+    const vzr::MainControls before = app->core().controls();
+    const float kcal = app->state().KCAL;
+    MqttSubscriber other(b->port(), "nothing/#");
+    QTRY_VERIFY_WITH_TIMEOUT(other.subscribed(), 5000);
+    for (const char* topic : {"vzr/e2e/live", "vzr/e2e/status", "vzr/e2e/command", "#x"})
+      other.publish(topic, "{\"running\":true,\"layer\":7,\"kcal\":0}");
+    QTest::qWait(500);
+    QCOMPARE(app->state().RUNNING, std::int16_t{0});
+    QCOMPARE(app->state().program.CUR_LAYER, std::int16_t{1});
+    QCOMPARE(app->state().KCAL, kcal);
+    QCOMPARE(app->core().controls().Command1, before.Command1);
+  }
+
+  void theLastWillSaysOfflineWhenTheProgramDies() {
+    auto b = broker();
+    QVERIFY(b);
+    MqttSubscriber sub(b->port(), "vzr/will/status");
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 5000);
+    QProcess p;
+    p.setProgram(VZR_PROGRAM_PATH);
+    p.setArguments({"--simulate", "--mqtt", QString("127.0.0.1:%1").arg(b->port()), "--station",
+                    "will", "-platform", "offscreen", "--data-dir", dir_.path()});
+    p.start();
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!sub.messages().empty() && sub.messages().back().payload == "online",
+                             10000);
+    ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    QVERIFY(p.waitForFinished(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(sub.messages().back().payload == "offline", 10000);
+  }
+};
+
+QTEST_MAIN(MqttEndToEndTest)
+#include "mqtt_e2e_test.moc"
