@@ -190,6 +190,9 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
 
   // The waits for what never comes in full are long enough for a busy
   // machine's monitor thread to have sent whatever it would send.
+  // An answer is counted after its write, so the reader may see the bytes
+  // first: wait until both answers so far are counted.
+  ASSERT_TRUE(waitFor([&] { return m->answered() == m->requests(); }));
   m->setSilent(true);
   const auto answeredBefore = m->answered();
   EXPECT_TRUE(ask(1, 150ms).empty());
