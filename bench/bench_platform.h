@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/null_canvas.h"
 #include "window/main_context.h"
 
 namespace vzr::bench {
@@ -105,15 +106,6 @@ class IdleFileDialogs : public FileDialogs {
  public:
   std::optional<std::string> openFile(std::string_view, std::string_view) override { return {}; }
   std::optional<std::string> saveFile(std::string_view, std::string_view) override { return {}; }
-};
-
-class IdleCanvas : public Canvas {
- public:
-  void clear() override {}
-  void setPenWidth(int) override {}
-  void fillRect(float, float, float, float, Rgb) override {}
-  void line(float, float, float, float, Rgb) override {}
-  void point(float, float, Rgb) override {}
 };
 
 /// Every call into the main window does nothing.

@@ -31,8 +31,8 @@ struct Program195 {
     }
     vzr::SHOWTAB(p.ctx);
   }
-  vzr::bench::IdleCanvas thick;
-  vzr::bench::IdleCanvas rate;
+  vzr::test::NullCanvas thick;
+  vzr::test::NullCanvas rate;
   vzr::bench::Platform p;
 };
 

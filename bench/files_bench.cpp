@@ -73,7 +73,7 @@ struct Window {
             p.controls,
             {p.link, p.timers, p.clock, p.dialogs, p.files, thick, rate, dialogs},
             {}} {}
-  vzr::bench::IdleCanvas thick, rate;
+  vzr::test::NullCanvas thick, rate;
   vzr::bench::Platform p;
   ScriptedFileDialogs dialogs;
   vzr::MainContext ctx;

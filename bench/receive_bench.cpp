@@ -16,7 +16,7 @@ struct Running {
   bench::IdleClock clock;
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
-  bench::IdleCanvas pic1, pic2;
+  test::NullCanvas pic1, pic2;
   bench::IdleFileDialogs fileDialogs;
   ProgramState state;
   MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2, fileDialogs}};
@@ -52,7 +52,7 @@ void BM_UnsolicitedSecondOfLine(benchmark::State& st) {
   bench::IdleClock clock;
   bench::IdleDialogs dialogs;
   bench::IdleFiles files;
-  bench::IdleCanvas pic1, pic2;
+  test::NullCanvas pic1, pic2;
   bench::IdleFileDialogs fileDialogs;
   ProgramState state;
   MainWindow window{state, {link, timers, clock, dialogs, files, pic1, pic2, fileDialogs}};

@@ -8,8 +8,8 @@ namespace {
 // A run 100 s in, in the second of its last sample: the tick only shows the
 // elapsed time, as on 19 ticks out of 20.
 void BM_RunTickWithoutSample(benchmark::State& st) {
-  vzr::bench::IdleCanvas thick;
-  vzr::bench::IdleCanvas rate;
+  vzr::test::NullCanvas thick;
+  vzr::test::NullCanvas rate;
   vzr::bench::Platform p(thick, rate);
   vzr::bench::SetClock clock;
   vzr::MainContext ctx{p.state, p.controls, p.services(clock, thick, rate), {}};

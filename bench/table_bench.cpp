@@ -29,8 +29,8 @@ struct FullProgram {
     p.controls.VSK.value = 12;
     vzr::SHOWTAB(p.ctx);
   }
-  vzr::bench::IdleCanvas thick;
-  vzr::bench::IdleCanvas rate;
+  vzr::test::NullCanvas thick;
+  vzr::test::NullCanvas rate;
   vzr::bench::Platform p;
 };
 

@@ -11,6 +11,7 @@
 
 #include "state/program_state.h"
 #include "support/fakes.h"
+#include "support/null_canvas.h"
 #include "window/canvas.h"
 #include "window/controls.h"
 #include "window/main_context.h"
@@ -35,23 +36,12 @@ std::string putFile(std::string_view name, std::string_view bytes);
 /// The whole content of a file; empty when it cannot be read.
 std::string fileBytes(const std::string& path);
 
-/// A canvas that draws nothing: the plots' drawing is tested elsewhere and
-/// only slows the search down here.
-class NullCanvas : public Canvas {
- public:
-  void clear() override {}
-  void setPenWidth(int) override {}
-  void fillRect(float, float, float, float, Rgb) override {}
-  void line(float, float, float, float, Rgb) override {}
-  void point(float, float, Rgb) override {}
-};
-
 /// The fakes of a main window, with canvases that draw nothing.
 struct Platform {
   explicit Platform(std::string dataDir = "/nonexistent-vzr-fuzz") : fakes(std::move(dataDir)) {}
   test::FakePlatform fakes;
-  NullCanvas pic1;
-  NullCanvas pic2;
+  test::NullCanvas pic1;
+  test::NullCanvas pic2;
   MainServices services() {
     return {fakes.link, fakes.time, fakes.time,        fakes.dialogs, fakes.files,
             pic1,       pic2,       fakes.fileDialogs, &fakes.popup};

@@ -17,7 +17,6 @@ namespace vzr {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double kSecond = 1.0 / 86400.0;
 
 std::vector<std::string> namesIn(const std::string& folder) {
   std::vector<std::string> names;
