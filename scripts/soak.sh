@@ -20,5 +20,5 @@ bash scripts/build.sh release >/dev/null
 log=build/soak-$(date +%Y%m%d-%H%M%S).log
 echo "soak of $seconds s, log in $log"
 QT_QPA_PLATFORM=offscreen QT_FONT_DPI=96 build/release/tests/vzr_soak --seconds "$seconds" \
-  --every 600 "$@" 2>&1 | grep -v '^QStandardPaths' | tee "$log"
+  --every 600 "$@" 2>&1 | grep --line-buffered -v '^QStandardPaths' | tee "$log"
 exit "${PIPESTATUS[0]}"
