@@ -14,9 +14,10 @@
 namespace vzr::gui {
 
 /// The serial link on QSerialPort. Takes every byte the port delivers into
-/// a ReceiveBuffer and notifies once at least four bytes are held. When the device goes away (a USB
-/// adapter pulled out) it releases it at once, stays open as far as the program knows, drops
-/// writes, and re-attaches the same device when it comes back.
+/// a ReceiveBuffer and notifies once at least four bytes are held. When the
+/// device goes away (a USB adapter pulled out) it releases it at once, stays
+/// open as far as the program knows, drops writes, and re-attaches the same
+/// device when it comes back.
 class QtSerialLink : public QObject, public SerialLink {
   Q_OBJECT
  public:
