@@ -38,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -243,7 +244,7 @@ class Soak {
   Steady::time_point lastSample_{};
   Steady::duration longestStall_{};
   Steady::duration checkerCpu_{};
-  std::map<int, double> refs_;  // FREQ_REF of each layer started
+  std::set<int> started_;  // the layers started so far
 };
 
 QString Soak::text(const char* name) const {
@@ -430,19 +431,21 @@ void Soak::rotateLayer() {
   thickAtStart_ = text("Text16");
   shownThick_ = thickAtStart_;
   thickChangedInRun_ = false;
+  const double refBefore = s.FREQ_REF;
   QTest::mouseClick(button, Qt::LeftButton);
   if (s.RUNNING != 1) violation("the run did not start");
   ++runs_;
-  // The reference frequency is one the line gave (the layer started fresh)
-  // or the layer's own from before.
-  if (const auto it = refs_.find(layer_); it != refs_.end()) {
-    if (s.FREQ_REF != it->second) violation("a layer started again counts from another reference");
+  // The reference frequency is one the line gave when the layer starts
+  // fresh. A layer started before keeps the reference as it stands, which
+  // is that of the layer started fresh last.
+  if (started_.contains(layer_)) {
+    if (s.FREQ_REF != refBefore) violation("a layer started again took a new reference");
   } else {
     expect("reference frequency", [f = vzr::patternText(s.FREQ_REF, 9, 2)](const auto& w) {
       return std::any_of(w.begin(), w.end(), [&](const auto& x) { return x.text == f; });
     });
   }
-  refs_[layer_] = s.FREQ_REF;
+  started_.insert(layer_);
 }
 
 void Soak::takeRequests() {
