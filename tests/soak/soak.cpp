@@ -43,6 +43,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "base/number_text.h"
 #include "gui/application.h"
 #include "link/frame.h"
@@ -56,6 +60,17 @@ namespace {
 
 double seconds(Steady::duration d) {
   return std::chrono::duration<double>(d).count();
+}
+
+// Bytes of the heap in use (the program and the soak's own records), which
+// tells a growth of what is kept from the allocator's holding on to freed
+// pages. -1 where the C library cannot say.
+long heapInUseKb() {
+#if defined(__GLIBC__)
+  return static_cast<long>(mallinfo2().uordblks / 1024);
+#else
+  return -1;
+#endif
 }
 
 // CPU time of the calling thread.
@@ -187,6 +202,7 @@ class Soak {
     double at;
     double cpuPercent;
     long rssKb;
+    long heapKb;
   };
 
   void sample();
@@ -472,14 +488,14 @@ Soak::Snapshot Soak::since(const Meter& m) const {
   const Meter now = meter();
   const double wall = seconds(now.wall - m.wall);
   return {seconds(now.wall - start_), wall > 0 ? 100.0 * seconds(now.cpu - m.cpu) / wall : 0.0,
-          statusKb("VmRSS")};
+          statusKb("VmRSS"), heapInUseKb()};
 }
 
 void Soak::print(const Snapshot& snap) {
   std::printf(
-      "%7.0f s: program thread CPU %5.2f %%, RSS %.1f MB, polls %llu, missed %llu, "
-      "runs %d, violations %zu\n",
-      snap.at, snap.cpuPercent, double(snap.rssKb) / 1024.0,
+      "%7.0f s: program thread CPU %5.2f %%, RSS %.1f MB, heap in use %.2f MB, polls %llu, "
+      "missed %llu, runs %d, violations %zu\n",
+      snap.at, snap.cpuPercent, double(snap.rssKb) / 1024.0, double(snap.heapKb) / 1024.0,
       static_cast<unsigned long long>(requests_), static_cast<unsigned long long>(missed_), runs_,
       violations_.size());
   std::fflush(stdout);
@@ -584,9 +600,11 @@ int Soak::run() {
   std::printf("event loop: longest pause %.0f ms\n", 1000.0 * seconds(longestStall_));
   std::printf("program thread CPU: start %.2f %% (seconds 5-15), end %.2f %% (last 10 s)\n",
               first.cpuPercent, end.cpuPercent);
-  std::printf("memory: RSS start %.1f MB, end %.1f MB; peak %.1f MB\n",
-              double(first.rssKb) / 1024.0, double(end.rssKb) / 1024.0,
-              double(statusKb("VmHWM")) / 1024.0);
+  std::printf(
+      "memory: RSS start %.1f MB, end %.1f MB; peak %.1f MB; heap in use start %.2f MB, "
+      "end %.2f MB\n",
+      double(first.rssKb) / 1024.0, double(end.rssKb) / 1024.0, double(statusKb("VmHWM")) / 1024.0,
+      double(first.heapKb) / 1024.0, double(end.heapKb) / 1024.0);
   if (longestStall_ > 3s) violation("the event loop stood still");
   // Polls may come late on a loaded machine now and then, never for long.
   const std::uint64_t allowed = std::max<std::uint64_t>(5, requests_ / 100);
