@@ -24,13 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ReadFileBytes, ReturnsEveryByte) {
   test::TempDir dir;
   std::string all;
@@ -102,7 +95,7 @@ TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporary) {
   ASSERT_TRUE(writeFileAtomically(path, "").ok());
   EXPECT_TRUE(fs::exists(path));
   EXPECT_EQ(fs::file_size(path), 0U);
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"data.txt"});
+  EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"data.txt"});
 }
 
 TEST(WriteFileAtomically, MissingFolderOrFolderInTheWayFails) {
@@ -131,9 +124,9 @@ TEST(WriteFileAtomically, MissingFolderOrFolderInTheWayFails) {
   }
   EXPECT_EQ(test::readFile(dir.file("taken/inside")), "keep");
 #ifdef _WIN32
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"taken"}));
+  EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"taken"}));
 #else
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"fifo", "taken"}));
+  EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"fifo", "taken"}));
 #endif
 }
 
@@ -154,7 +147,7 @@ TEST(WriteFileAtomically, WriteCutShortKeepsTheOldFile) {
   EXPECT_EQ(st.failure().kind, static_cast<int>(FieldErrorKind::WriteFailure));
   EXPECT_EQ(st.failure().message, "Ошибка записи файла: " + path + ": файл слишком большой");
   EXPECT_EQ(test::readFile(path), "old content\r\n");
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"data.txt"});
+  EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"data.txt"});
 }
 
 struct FileFacts {
@@ -197,9 +190,10 @@ TEST(WriteFileAtomically, LinksAreFollowedAndTheFileTheyNameIsReplaced) {
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.failure().message,
             "Ошибка записи файла: " + dir.file("loop1") + ": слишком много символических ссылок");
-  EXPECT_EQ(namesIn(dir.path()),
+  EXPECT_EQ(test::namesIn(dir.path()),
             (std::vector<std::string>{"dangling", "link", "loop1", "loop2", "sub"}));
-  EXPECT_EQ(namesIn(dir.file("sub")), (std::vector<std::string>{"chain", "new.ini", "real.ini"}));
+  EXPECT_EQ(test::namesIn(dir.file("sub")),
+            (std::vector<std::string>{"chain", "new.ini", "real.ini"}));
 }
 
 TEST(WriteFileAtomically, AFileWithFurtherNamesIsOverwrittenSoEveryNameSeesTheNewContent) {
@@ -209,7 +203,7 @@ TEST(WriteFileAtomically, AFileWithFurtherNamesIsOverwrittenSoEveryNameSeesTheNe
   ASSERT_TRUE(writeFileAtomically(dir.file("a"), "new\r\n").ok());
   EXPECT_EQ(test::readFile(dir.file("b")), "new\r\n");
   EXPECT_EQ(factsOf(dir.file("a")).inode, factsOf(dir.file("b")).inode);
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(WriteFileAtomically, ANameAtTheLengthLimitStillGetsATemporaryBesideIt) {
@@ -220,7 +214,7 @@ TEST(WriteFileAtomically, ANameAtTheLengthLimitStillGetsATemporaryBesideIt) {
   ASSERT_TRUE(writeFileAtomically(path, "new\r\n").ok());
   EXPECT_EQ(test::readFile(path), "new\r\n");
   EXPECT_NE(factsOf(path).inode, before.inode);  // replaced, not overwritten
-  EXPECT_EQ(namesIn(dir.path()).size(), 1U);
+  EXPECT_EQ(test::namesIn(dir.path()).size(), 1U);
 }
 
 // Permission cases, run as an ordinary user: root ignores permission bits.
@@ -305,7 +299,7 @@ TEST_F(UnprivilegedWrite, EachCaseKeepsWhatAPlainOverwriteWouldKeep) {
       EXPECT_EQ(after.uid, c.fileOwner);
       EXPECT_EQ(after.inode != before.inode, c.replaced);
     }
-    EXPECT_EQ(namesIn(folderPath).size(), c.fileExists ? 1U : 0U);  // no temporary left
+    EXPECT_EQ(test::namesIn(folderPath).size(), c.fileExists ? 1U : 0U);  // no temporary left
   }
 }
 

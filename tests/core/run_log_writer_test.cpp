@@ -18,15 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> namesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct RunLogFiles : ::testing::Test {
   test::TempDir dir;
   test::VirtualTime time;
@@ -65,7 +56,7 @@ TEST_F(RunLogFiles, EachRunGoesToAFileOfItsOwnLineByLine) {
   for (std::int64_t t = 0; t < 3; ++t) lines.push_back(second(run, t, 5999000.0 - double(t)));
   w().runStopped();
   w().flush();
-  ASSERT_EQ(namesIn(folder), std::vector<std::string>{"20260101T100000Z_layer003_TiO2.csv"});
+  ASSERT_EQ(test::namesIn(folder), std::vector<std::string>{"20260101T100000Z_layer003_TiO2.csv"});
   const std::string first = folder + "/20260101T100000Z_layer003_TiO2.csv";
   EXPECT_EQ(test::readFile(first), expected(lines));
 
@@ -76,8 +67,9 @@ TEST_F(RunLogFiles, EachRunGoesToAFileOfItsOwnLineByLine) {
   const auto more = second(again, 3, 5998990.0);
   w().runStopped();
   w().flush();
-  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"20260101T100000Z_layer003_TiO2-2.csv",
-                                                       "20260101T100000Z_layer003_TiO2.csv"}));
+  EXPECT_EQ(test::namesIn(folder),
+            (std::vector<std::string>{"20260101T100000Z_layer003_TiO2-2.csv",
+                                      "20260101T100000Z_layer003_TiO2.csv"}));
   EXPECT_EQ(test::readFile(first), expected(lines));
   EXPECT_EQ(test::readFile(folder + "/20260101T100000Z_layer003_TiO2-2.csv"), expected({more}));
   const auto st = w().stats();
@@ -95,12 +87,12 @@ TEST_F(RunLogFiles, MaterialsNeverLeaveTheFolderAndMissingFoldersAreMade) {
     w().runStopped();
   }
   w().flush();
-  EXPECT_EQ(namesIn(folder),
+  EXPECT_EQ(test::namesIn(folder),
             (std::vector<std::string>{
                 "20260101T000000Z_layer001_x.csv", "20260101T000001Z_layer001_a_b_c.csv",
                 "20260101T000002Z_layer001.csv", "20260101T000003Z_layer001_etc_passwd.csv"}));
-  EXPECT_EQ(namesIn(dir.file("a/b")), std::vector<std::string>{"logs"});
-  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a"});
+  EXPECT_EQ(test::namesIn(dir.file("a/b")), std::vector<std::string>{"logs"});
+  EXPECT_EQ(test::namesIn(dir.path()), std::vector<std::string>{"a"});
   EXPECT_TRUE(dialogs.notices.empty());
 }
 

@@ -319,15 +319,6 @@ struct FileFacts {
   ino_t inode = 0;
 };
 
-std::vector<std::string> namesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 FileFacts factsOf(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return {};
@@ -442,7 +433,7 @@ void WriterFaults::run(const FaultCase& fc) {
       default:
         break;
     }
-    const auto namesBefore = namesIn(dir);
+    const auto namesBefore = test::namesIn(dir);
     Outcome out;
     {
       std::optional<test::FileSizeLimit> limit;
@@ -487,8 +478,8 @@ void WriterFaults::run(const FaultCase& fc) {
     }
     // No temporary file is left behind, beside the file or beside a link's target.
     out.fileRight =
-        out.fileRight && namesIn(dir) == namesBefore &&
-        (fc.fault != Fault::Link || namesIn(elsewhere) == std::vector<std::string>{"real"});
+        out.fileRight && test::namesIn(dir) == namesBefore &&
+        (fc.fault != Fault::Link || test::namesIn(elsewhere) == std::vector<std::string>{"real"});
     if (why != nullptr && rig->repeatable() && !fc.asNobody) {
       lift();
       const std::size_t boxes = rig->p.dialogs.boxes.size();

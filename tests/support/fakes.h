@@ -205,6 +205,8 @@ class TempDir {
 std::string readFile(const std::string& path);
 /// Writes bytes to a file, replacing it.
 void writeFile(const std::string& path, std::string_view bytes);
+/// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
 
 /// Everything a main window needs, faked, with a context over it.
 struct FakePlatform {
