@@ -81,13 +81,16 @@ class FrameLink : public IdleSerialLink {
 class IdleClock : public Clock {
  public:
   double now() override { return 0.0; }
+  std::int64_t steadyMs() override { return 0; }
 };
 
 /// A clock the benchmark sets: `days` is what it reads.
 class SetClock : public Clock {
  public:
   double now() override { return days; }
+  std::int64_t steadyMs() override { return ms; }
   double days = 46023.5;
+  std::int64_t ms = 0;
 };
 
 class IdleDialogs : public Dialogs {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <chrono>
 #include <cmath>
 
 namespace vzr::gui {
@@ -69,6 +70,12 @@ double QtClock::now() {
   // daylight-saving time does not jump the elapsed time.
   const auto secs = static_cast<double>(QDateTime::currentSecsSinceEpoch());
   return kUnixEpochDays + secs / 86400.0;
+}
+
+std::int64_t QtClock::steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 int QtClock::utcOffsetSeconds(double days) {

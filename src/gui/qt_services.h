@@ -53,6 +53,7 @@ class QtClock : public Clock {
   double now() override;
   /// The local time zone's offset at that moment, daylight-saving time included.
   int utcOffsetSeconds(double days) override;
+  std::int64_t steadyMs() override;
 };
 
 /// The data folder: --data-dir, or the folder that holds the program.

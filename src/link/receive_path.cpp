@@ -44,6 +44,7 @@ void onSerialEvent(MainContext& ctx, int code) {
   s.RXBUF = std::move(bytes);
   s.STATUS_BYTE = frame->status;
   s.FREQ = frequencyFromCount(frame->count);
+  s.lastFrameMs = ctx.svc.clock.steadyMs();
 
   if (const auto& t1 = ctx.timers.Timer1) {
     // Restart the countdown: a full 2000 ms must pass without a frame.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,11 @@ struct ProgramState {
   double THICKNESS = 0.0;              ///< deposited thickness of the current layer, Å
   std::array<double, 6> THICK_HIST{};  ///< thickness of the last five frames, slots 1..5
   double RATE = 0.0;                   ///< deposition rate, Å/s
-  float KCAL = 0.0F;                   ///< calibration coefficient, kept in the settings file
+  /// Steady-clock time (Clock::steadyMs) of the frame each THICK_HIST slot came from.
+  std::array<std::int64_t, 6> thickHistMs{};
+  /// Steady-clock time of the last decoded frame; none before the first.
+  std::optional<std::int64_t> lastFrameMs;
+  float KCAL = 0.0F;  ///< calibration coefficient, kept in the settings file
 
   // Run.
   std::int16_t RUNNING = 0;    ///< 1 while thickness accumulates

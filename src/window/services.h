@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,9 @@ class Clock {
     (void)days;
     return 0;
   }
+  /// Milliseconds on a clock that only moves forward, whatever is done to
+  /// the wall clock: for the spacing of frames (the rate, a reading's age).
+  virtual std::int64_t steadyMs() = 0;
 };
 
 /// Modal message boxes with one OK button. Returns when the box is closed;

@@ -74,6 +74,8 @@ class VirtualTime : public TimerFactory, public Clock {
   /// Moves time forward, firing every due timer in order of its due time.
   void advance(std::int64_t ms);
   std::int64_t nowMs() const { return nowMs_; }
+  /// The virtual milliseconds: the steady clock moves with advance() only.
+  std::int64_t steadyMs() override { return nowMs_; }
   /// Sets the wall clock by ms (negative: back) as an operator or a
   /// daylight-saving change sets the system time; the timers keep their pace.
   void setWallClock(std::int64_t ms) { wallOffsetMs_ += ms; }
