@@ -114,7 +114,7 @@ class IdleFileDialogs : public FileDialogs {
 /// Every call into the main window does nothing.
 class IdleMainCalls : public MainWindowCalls {
  public:
-  void insertLayer() override {}
+  bool insertLayer() override { return true; }
   void showTab() override {}
   void setText18(std::string) override {}
 };

@@ -166,8 +166,8 @@ void MainWindow::importDesign() {
   vzr::importDesign(ctx_, design_);
 }
 
-void MainWindow::insertLayer() {
-  insert_layer(ctx_);
+bool MainWindow::insertLayer() {
+  return insert_layer(ctx_);
 }
 
 void MainWindow::showTab() {

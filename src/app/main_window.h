@@ -77,7 +77,7 @@ class MainWindow : public MainWindowCalls {
   void kcalLeft();
 
   // The calls of the material library window.
-  void insertLayer() override;
+  bool insertLayer() override;
   void showTab() override;
   void setText18(std::string text) override;
 

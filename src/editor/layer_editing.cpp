@@ -3,18 +3,27 @@
 #include "base/number_text.h"
 #include "editor/table_view.h"
 #include "plots/plots.h"
+#include "run/run_control.h"
 #include "window/main_context.h"
 
 namespace vzr {
 
-void insert_layer(MainContext& ctx) {
+bool insert_layer(MainContext& ctx) {
+  if (refusedDuringRun(ctx)) return false;
   LayerProgram& prog = ctx.s.program;
   const int n = prog.LAYER_COUNT;
   const int c = prog.CUR_LAYER;
+  if (n >= kInsertLimit) {
+    // The caller would otherwise give the current layer the picked material
+    // in place of its own.
+    ctx.svc.dialogs.message(kProgramFullText, kProgramFullTitle);
+    return false;
+  }
   // The current layer is at most one past the end; a number outside the
   // slots (which no operation produces) inserts nothing rather than leave a
   // gap or address a slot that does not exist.
-  if (n >= 0 && n < kInsertLimit && c >= 1 && c <= n + 1) {
+  const bool inserted = n >= 0 && c >= 1 && c <= n + 1;
+  if (inserted) {
     for (int i = n; i >= c; --i) prog.layer(i + 1) = prog.layer(i);
     LayerRecord& layer = prog.layer(c);
     layer.THICK = 0;
@@ -30,9 +39,11 @@ void insert_layer(MainContext& ctx) {
   }
   ctx.c.Text14.text = integerText(prog.layer(c).THRESHOLD);
   SHOWPLOTS(ctx);
+  return inserted;
 }
 
 void removeLayer(MainContext& ctx) {
+  if (refusedDuringRun(ctx)) return;
   LayerProgram& prog = ctx.s.program;
   const int n = prog.LAYER_COUNT;
   const int row = ctx.s.SELROW;
@@ -53,7 +64,7 @@ void removeLayer(MainContext& ctx) {
 void layerMenuChosen(MainContext& ctx, LayerMenuItem item) {
   switch (item) {
     case LayerMenuItem::inslayer:
-      if (ctx.library) ctx.library->show();
+      if (ctx.library && !refusedDuringRun(ctx)) ctx.library->show();
       break;
     case LayerMenuItem::dellayer:
       removeLayer(ctx);

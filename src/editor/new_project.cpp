@@ -3,11 +3,13 @@
 #include "base/number_text.h"
 #include "editor/table_view.h"
 #include "plots/plots.h"
+#include "run/run_control.h"
 #include "window/main_context.h"
 
 namespace vzr {
 
 void newProject(MainContext& ctx) {
+  if (refusedDuringRun(ctx)) return;
   ProgramState& s = ctx.s;
   MainControls& c = ctx.c;
   s.program.NLAYER = 0;

@@ -9,7 +9,8 @@ struct MainContext;
 /// INIT_LAYERS), the table refreshed to the single label "0", the plot scales
 /// 1 and RATE_SCALE 5 with Label18 "5", Text10 showing KCAL again, and the
 /// plots redrawn. Material names and geometric factors stay in their slots;
-/// KCAL, the window title, the port and the run are not touched.
+/// KCAL, the window title, the port and the run are not touched. Refused,
+/// with a message and no change, while a run is active.
 void newProject(MainContext& ctx);
 
 }  // namespace vzr

@@ -9,6 +9,7 @@
 #include "files/file_io.h"
 #include "files/layer_program_file.h"
 #include "state/rounding.h"
+#include "run/run_control.h"
 #include "window/main_context.h"
 
 namespace vzr {
@@ -100,6 +101,7 @@ DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
 }
 
 void importDesign(MainContext& ctx, DesignImportState& state) {
+  if (refusedDuringRun(ctx)) return;
   Status status;
   const auto path = ctx.svc.fileDialogs.openFile(kImportDialogTitle, kDesignFilter);
   if (path && isDesignFileName(*path)) {

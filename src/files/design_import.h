@@ -53,7 +53,8 @@ DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
 /// (importDesignBytes), sets the title to "ВZR" + the path once the records
 /// are read and the density tooltips of table rows 1..8 for the layers done.
 /// Then, in every case, the post-load refresh; an error is shown afterwards in
-/// a message box titled "VZR40-2".
+/// a message box titled "VZR40-2". While a run is active it is refused with a
+/// message before the dialog opens, and nothing changes.
 void importDesign(MainContext& ctx, DesignImportState& state);
 
 }  // namespace vzr

@@ -1,6 +1,8 @@
 #include "files/layer_program_file.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "base/number_text.h"
 #include "editor/table_view.h"
@@ -8,6 +10,7 @@
 #include "files/field_reader.h"
 #include "files/field_writer.h"
 #include "files/file_io.h"
+#include "run/run_control.h"
 #include "window/main_context.h"
 
 namespace vzr {
@@ -88,6 +91,7 @@ void refreshAfterLoad(MainContext& ctx) {
 }
 
 void loadProgram(MainContext& ctx) {
+  if (refusedDuringRun(ctx)) return;
   Status status;
   const auto path = ctx.svc.fileDialogs.openFile(kLoadDialogTitle, kLoadProgramFilter);
   if (path && !path->empty()) {
@@ -107,9 +111,27 @@ void loadProgram(MainContext& ctx) {
   if (!status) ctx.svc.dialogs.message(status.failure().message, kFileMessageTitle);
 }
 
+std::optional<std::string> unwritableValue(const LayerProgram& program) {
+  const int n = std::clamp<int>(program.NLAYER, 0, kMaxLayers);
+  for (int k = 1; k <= n; ++k) {
+    const LayerRecord& l = program.layer(k);
+    const std::pair<float, std::string_view> values[] = {
+        {l.DENSITY, kDensityField}, {l.ZFACTOR, kZfactorField}, {l.KGF, kKgfField}};
+    for (const auto& [v, field] : values)
+      if (!std::isfinite(v))
+        return "слой " + integerText(k) + ", " + std::string(field) + ": " + singleText(v);
+  }
+  return std::nullopt;
+}
+
 void saveProgram(MainContext& ctx) {
   const auto path = ctx.svc.fileDialogs.saveFile(kSaveDialogTitle, kSaveProgramFilter);
   if (!path || path->empty()) return;
+  // A value the reader refuses would lose every field after it on the next load.
+  if (const auto bad = unwritableValue(ctx.s.program)) {
+    ctx.svc.dialogs.message(std::string(kUnwritableValueText) + *bad, kFileMessageTitle);
+    return;
+  }
   if (const Status st = writeFileAtomically(*path, layerProgramBytes(ctx.s.program)); !st)
     ctx.svc.dialogs.message(st.failure().message, kFileMessageTitle);
 }

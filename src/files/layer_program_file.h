@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ inline constexpr std::string_view kSaveProgramFilter = "(*.vzr)|*.vzr|";
 inline constexpr std::string_view kLoadProgramFilter = "(*.VZR)|*.VZR";
 /// Title of the window after a load or an import: this, then the file's path.
 inline constexpr std::string_view kLoadedTitlePrefix = "ВZR";
+/// Start of the refusal of a save when a layer holds a value beyond the
+/// single range; the layer, the field and the value follow.
+inline constexpr std::string_view kUnwritableValueText =
+    "ЗНАЧЕНИЕ ВНЕ ДОПУСТИМОГО ДИАПАЗОНА, ФАЙЛ НЕ ЗАПИСАН: ";
 
 /// The bytes of a layer-program file: the count NLAYER, then for each layer
 /// 1..NLAYER its THICK, THRESHOLD, DENSITY, MATERIAL, ZFACTOR and KGF, one
@@ -52,14 +57,21 @@ void refreshAfterLoad(MainContext& ctx);
 /// tooltips of table rows 1..8 to the names of the layers read, and after a
 /// read without error sets the title to "ВZR" + the path. Then, in every
 /// case, the post-load refresh; an error is shown afterwards in a message
-/// box titled "VZR40-2".
+/// box titled "VZR40-2". While a run is active it is refused with a message
+/// before the dialog opens, and nothing changes.
 void loadProgram(MainContext& ctx);
 
 /// Menu item Save: asks for a file name with the save dialog (used as given,
 /// no extension added) and, unless it is cancelled, replaces that file with
 /// the program (layerProgramBytes) atomically. A failure is shown in a message
 /// box titled "VZR40-2" and leaves the former file as it was. Nothing else
-/// changes, the title neither.
+/// changes, the title neither. A program holding a density, Z factor or
+/// geometric factor that is not a finite single (which the reader would
+/// refuse) is not written: the box names the first such layer and field.
 void saveProgram(MainContext& ctx);
+
+/// The first value of layers 1..NLAYER that a layer-program file cannot keep
+/// (not a finite single), as "слой K, field: value"; nothing when all can.
+std::optional<std::string> unwritableValue(const LayerProgram& program);
 
 }  // namespace vzr

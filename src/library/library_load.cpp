@@ -1,5 +1,8 @@
 #include "library/library_load.h"
 
+#include <cmath>
+#include <string>
+
 #include "base/number_text.h"
 #include "files/field_reader.h"
 #include "library/library_file.h"
@@ -13,6 +16,18 @@ void endLoad(LibraryContext& ctx) {
   ctx.lib.loading = false;
   if (ctx.lib.LIB_SEL > ctx.lib.LIB_COUNT) ctx.lib.LIB_SEL = 0;
   refreshEditing(ctx);
+}
+
+// The materials whose values no layer may take, told once the file is read.
+void tellValuesOutOfRange(LibraryContext& ctx) {
+  std::string names;
+  for (int k = 1; k <= ctx.lib.LIB_COUNT; ++k) {
+    if (libraryValuesUsable(ctx.s, k)) continue;
+    if (!names.empty()) names += ", ";
+    names += "«" + ctx.lib.LIB_NAME[static_cast<std::size_t>(k)] + "»";
+  }
+  if (!names.empty())
+    ctx.svc.dialogs.message(std::string(kLibraryValuesOutOfRange) + names, kLibraryTitle);
 }
 
 bool failLoad(LibraryContext& ctx) {
@@ -68,7 +83,14 @@ bool loadLibrary(LibraryContext& ctx) {
     if (reader.atEnd()) break;
   }
   endLoad(ctx);
+  tellValuesOutOfRange(ctx);
   return true;
+}
+
+bool libraryValuesUsable(const ProgramState& s, int k) {
+  if (k < 1 || k > kLibraryRows) return false;
+  const auto row = static_cast<std::size_t>(k);
+  return std::isfinite(s.LIB_DENSITY[row]) && std::isfinite(s.LIB_ZFACTOR[row]);
 }
 
 bool Form_Load(LibraryContext& ctx) {

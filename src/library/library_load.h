@@ -5,10 +5,15 @@
 namespace vzr {
 
 struct LibraryContext;
+struct ProgramState;
 
 /// The message of a failed library load, and the title of every library message.
 inline constexpr std::string_view kLibraryLoadFailed = "FOLDER TRELWANIX NO FOUND LIB NO LOAD";
 inline constexpr std::string_view kLibraryTitle = "VZR40-2";
+/// Start of the message that names the materials whose density or Z factor
+/// lies beyond the single range; such a material is never put into a layer.
+inline constexpr std::string_view kLibraryValuesOutOfRange =
+    "ЗНАЧЕНИЯ ВНЕ ДОПУСТИМОГО ДИАПАЗОНА, МАТЕРИАЛ НЕ БУДЕТ ВСТАВЛЕН В СЛОЙ: ";
 
 /// The library load (Form_Load). Refused, returning false, while another load
 /// or a rewrite of the file is running (events it lets run cannot start a
@@ -24,9 +29,15 @@ bool Form_Load(LibraryContext& ctx);
 /// after every field. A missing or unreadable file, an empty field, a value
 /// before the first name or a 25th name stops the load at that field with
 /// the message "FOLDER TRELWANIX NO FOUND LIB NO LOAD" (title "VZR40-2") and
-/// hides the window; what was read before stays. Returns whether the whole
-/// file loaded. The caller holds the window busy.
+/// hides the window; what was read before stays. A whole load after which a
+/// material's density or Z factor is beyond the single range names those
+/// materials in one message (kLibraryValuesOutOfRange). Returns whether the
+/// whole file loaded. The caller holds the window busy.
 bool loadLibrary(LibraryContext& ctx);
+
+/// Row k's density and Z factor are numbers a layer can hold (and a layer
+/// program file keep).
+bool libraryValuesUsable(const ProgramState& s, int k);
 
 /// Marks the window busy or free: the editing commands and the confirmation
 /// are unavailable while it is busy.

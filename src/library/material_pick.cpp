@@ -1,5 +1,7 @@
 #include "library/material_pick.h"
 
+#include <string>
+
 #include "library/library_load.h"
 #include "window/library_context.h"
 
@@ -16,11 +18,21 @@ void namePressed(LibraryContext& ctx, int k, MouseButton button) {
   // the one the operator saw there, or only part of its values.
   if (!cell.visible || lib.loading) return;
 
+  ProgramState& s = ctx.s;
+  if (!libraryValuesUsable(s, k)) {
+    ctx.svc.dialogs.message(std::string(kLibraryValuesOutOfRange) + "«" + cell.text + "»",
+                            kLibraryTitle);
+    return;
+  }
+  // The name the current layer held: the inserted layer keeps its slot's name
+  // until it is given the picked one.
+  const std::string before = s.current().MATERIAL;
+  // Refused (a run is active, the program is full): the operator has been
+  // told, and no layer takes the material in place of its own.
+  if (!ctx.main.insertLayer()) return;
   cell.background = colours::kWhite;
   lib.LIB_NAME[row] = cell.text;
-  ProgramState& s = ctx.s;
-  ctx.main.setText18(s.current().MATERIAL);
-  ctx.main.insertLayer();
+  ctx.main.setText18(before);
   LayerRecord& layer = s.current();
   layer.MATERIAL = lib.LIB_NAME[row];
   layer.DENSITY = s.LIB_DENSITY[row];

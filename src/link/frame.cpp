@@ -1,5 +1,6 @@
 #include "link/frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vzr {
@@ -28,8 +29,9 @@ double thicknessFrom(const ThicknessInputs& in) {
   return std::isfinite(thickness) ? thickness : 0.0;
 }
 
-double rateFromHistory(double oldest, double newest) {
-  double rate = (newest - oldest) / 1.0;
+double rateFromHistory(double oldest, double newest, std::int64_t spanMs) {
+  const double seconds = static_cast<double>(std::max(spanMs, kShortestRateSpanMs)) / 1000.0;
+  double rate = (newest - oldest) / seconds;
   if (rate < 0.0) rate = 0.0;
   if (std::fabs(rate) > 1000.0) rate = 2.0;
   return rate;

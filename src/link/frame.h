@@ -42,8 +42,15 @@ struct ThicknessInputs {
 /// material known) gives 0, and so does any input that would not give a number.
 double thicknessFrom(const ThicknessInputs& in);
 
-/// The rate from a five-slot thickness history (slot 5 newest): slot 5 minus
-/// slot 1, negative rates become 0, a rate above 1000 becomes 2.0.
-double rateFromHistory(double oldest, double newest);
+/// The shortest time the rate divides by, in ms: half a poll interval. Frames
+/// come one per poll, so only frames handled together (the UI thread held up)
+/// come closer, and their growth is not a rate of thousands of Å/s.
+inline constexpr std::int64_t kShortestRateSpanMs = 50;
+
+/// The rate in Å/s from a five-slot thickness history (slot 5 newest): the
+/// growth from slot 1 to slot 5 divided by the time between their frames
+/// (`spanMs`, at least kShortestRateSpanMs). Negative rates become 0, a rate
+/// above 1000 becomes 2.0.
+double rateFromHistory(double oldest, double newest, std::int64_t spanMs);
 
 }  // namespace vzr

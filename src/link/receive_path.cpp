@@ -4,27 +4,43 @@
 #include "link/frame.h"
 
 namespace vzr {
-namespace {
-
-void showRunValues(MainContext& ctx) {
-  ProgramState& s = ctx.s;
-  MainControls& c = ctx.c;
-  const int k = s.program.CUR_LAYER;
-  const LayerRecord& layer = s.program.layer(k);
-
+void takeRunThickness(ProgramState& s) {
+  const LayerRecord& layer = s.current();
   s.DFREQ = s.FREQ_REF - s.FREQ;
   s.THICKNESS = thicknessFrom({s.FREQ_REF, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL});
+}
 
-  for (int i = 1; i <= 4; ++i) s.THICK_HIST[i] = s.THICK_HIST[i + 1];
-  s.THICK_HIST[5] = s.THICKNESS;
-  s.RATE = rateFromHistory(s.THICK_HIST[1], s.THICK_HIST[5]);
+void restartRateHistory(ProgramState& s, std::int64_t nowMs) {
+  // The run's first thickness belongs to the frame that FREQ was taken from.
+  const std::int64_t at = s.lastFrameMs.value_or(nowMs);
+  s.THICK_HIST.fill(s.THICKNESS);
+  s.thickHistMs.fill(at);
+  s.RATE = 0.0;
+}
+
+void showRunValues(MainContext& ctx) {
+  const ProgramState& s = ctx.s;
+  MainControls& c = ctx.c;
+  const int k = s.program.CUR_LAYER;
   c.labdeprate.text = patternText(s.RATE, 2, 1);
-
   const std::string thickness = floorText(s.THICKNESS);
   const int row = k - kRowsPerPage * c.VSK.value;
   if (row >= 1 && row <= kRowsPerPage) c.tabthick[row].text = thickness;
   c.Text16.text = thickness;
-  c.Text17.text = integerText(layer.THRESHOLD);
+  c.Text17.text = integerText(s.program.layer(k).THRESHOLD);
+}
+
+namespace {
+
+void takeRunValues(ProgramState& s) {
+  takeRunThickness(s);
+  for (int i = 1; i <= 4; ++i) {
+    s.THICK_HIST[i] = s.THICK_HIST[i + 1];
+    s.thickHistMs[i] = s.thickHistMs[i + 1];
+  }
+  s.THICK_HIST[5] = s.THICKNESS;
+  s.thickHistMs[5] = s.lastFrameMs.value_or(0);
+  s.RATE = rateFromHistory(s.THICK_HIST[1], s.THICK_HIST[5], s.thickHistMs[5] - s.thickHistMs[1]);
 }
 
 }  // namespace
@@ -64,7 +80,10 @@ void onSerialEvent(MainContext& ctx, int code) {
   ctx.c.labfreq.text = patternText(s.FREQ, 9, 2);
   link.discardInput();
 
-  if (s.RUNNING == 1) showRunValues(ctx);
+  if (s.RUNNING == 1) {
+    takeRunValues(s);
+    showRunValues(ctx);
+  }
   if (!ctx.frameObservers.empty()) {
     const FrameReport report{s.FREQ, s.GENERATION != kFalse, s.THICKNESS,
                              s.RATE, s.program.CUR_LAYER,    s.RUNNING == 1};

@@ -1,13 +1,28 @@
 #pragma once
 
+#include <cstdint>
+
 #include "window/main_context.h"
 
 namespace vzr {
 
+/// DFREQ and THICKNESS of the current layer from FREQ_REF and FREQ.
+void takeRunThickness(ProgramState& s);
+/// Starts the rate afresh for a run: every slot of THICK_HIST holds THICKNESS,
+/// dated by the last frame (`nowMs` on the steady clock when there was none
+/// yet), and RATE is 0. So the run's first rates are the growth since its
+/// start, never against the thickness of another run or layer.
+void restartRateHistory(ProgramState& s, std::int64_t nowMs);
+/// Shows RATE in labdeprate and THICKNESS, floored, in Text16 and in the
+/// current layer's thickness cell when its page is on display; Text17 shows
+/// the current layer's threshold.
+void showRunValues(MainContext& ctx);
+
 /// The receive notification of the serial link. For event code 2 (data
-/// received) decodes the frame into STATUS_BYTE, FREQ and GENERATION, shows the
-/// frequency, re-arms the watchdog and, while RUNNING is 1, computes DFREQ,
-/// THICKNESS and RATE and shows them; then tells the frame observers. Any
+/// received) decodes the frame into STATUS_BYTE, FREQ and GENERATION, notes
+/// its time, shows the frequency, re-arms the watchdog and, while RUNNING is
+/// 1, computes DFREQ, THICKNESS and RATE (Å/s over the time the last four
+/// frame intervals span) and shows them; then tells the frame observers. Any
 /// other code, and a read of fewer than four bytes, changes nothing.
 void onSerialEvent(MainContext& ctx, int code);
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "link/receive_path.h"
 #include "run/run_tick.h"
 #include "window/main_context.h"
 
@@ -28,6 +29,11 @@ void start(MainContext& ctx) {
   // paged away from the layer, its started flag (which the cell shows) decides.
   const bool fresh = row ? c.tabthick[*row].background == colours::kWhite : layer.STARTED == kFalse;
   if (fresh) s.FREQ_REF = s.FREQ;
+  // A tick may come before the run's first frame: what it logs, and what the
+  // displays show until then, is the thickness against this run's reference.
+  takeRunThickness(s);
+  restartRateHistory(s, ctx.svc.clock.steadyMs());
+  showRunValues(ctx);
   enable(ctx.timers.Timer5);
   c.Text16.visible = true;
   c.Text17.visible = true;
@@ -63,26 +69,33 @@ void stop(MainContext& ctx) {
 
 }  // namespace
 
+bool refusedDuringRun(MainContext& ctx) {
+  if (ctx.s.RUNNING == 0) return false;
+  ctx.svc.dialogs.message(kRunActiveText, kRunActiveTitle);
+  return true;
+}
+
 void toggleRun(MainContext& ctx) {
+  // Stopping sends nothing to the monitor and needs nothing of the layer:
+  // a run always stops, whatever was typed or whichever port is open now.
+  if (ctx.s.RUNNING != 0) {
+    stop(ctx);
+    return;
+  }
   const ProgramState& s = ctx.s;
   const LayerProgram& prog = s.program;
-  const bool starting = s.RUNNING == 0;
 
   // The current layer's row label reads "0" exactly when the program is
   // empty. A layer number past the end (after the last layer was removed)
   // names a slot with a removed layer's leftovers: nothing to start on.
   const bool undefined = prog.LAYER_COUNT <= 0 || s.current().THRESHOLD == 0 ||
-                         (starting && prog.CUR_LAYER > prog.LAYER_COUNT);
+                         prog.CUR_LAYER > prog.LAYER_COUNT;
   if (undefined) {
     ctx.svc.dialogs.message(kLayerUndefinedText, kLayerUndefinedTitle);
     return;
   }
   if (!ctx.svc.link.isOpen()) {
     ctx.svc.dialogs.message(kPortClosedText, kPortClosedTitle);
-    return;
-  }
-  if (!starting) {
-    stop(ctx);
     return;
   }
   if (prog.CUR_LAYER > 0) {

@@ -21,16 +21,28 @@ inline constexpr std::string_view kNoLayerText = "ПАРАМЕТРЫ СЛОЯ Н
 inline constexpr std::string_view kNoLayerTitle =
     "ВСТАВТЕ СЛОЙ(правая клавиша мыши по номеру слоя)";
 
-/// The run button Command1: starts the measurement of CUR_LAYER, or stops the
-/// run in progress. Both ways it first refuses, with a message and no change,
-/// while the program is empty or the current layer's threshold is 0, then
-/// while the port is closed; a start is also refused for a current layer
-/// beyond the last layer of the program. A start marks the layer started,
-/// takes FREQ as FREQ_REF unless the layer was started before, enables Timer5,
-/// shows Text16 and Text17 and notes T_START; a stop disables Timer5, keeps
-/// the elapsed time in T_ACCUM and hides the two displays. The run log is
-/// kept either way. The current layer's row is recoloured only while the
-/// table shows it. A start and a stop are told to the run observers last.
+/// Refusal of a command that would replace the running layer or the program
+/// under it (Load, the design import, a new project, Insert, Remove).
+inline constexpr std::string_view kRunActiveText =
+    "ИДЕТ ИЗМЕРЕНИЕ СЛОЯ. СНАЧАЛА ОСТАНОВИТЕ ЕГО КНОПКОЙ «Stop»";
+/// Title of kRunActiveText.
+inline constexpr std::string_view kRunActiveTitle = "КОМАНДА НЕДОСТУПНА ВО ВРЕМЯ ИЗМЕРЕНИЯ";
+
+/// The run button Command1: stops the run in progress, always and at once, or
+/// starts the measurement of CUR_LAYER. A start is refused, with a message
+/// and no change, while the program is empty, the current layer lies beyond
+/// its last layer or has threshold 0, then while the port is closed. A start
+/// marks the layer started, takes FREQ as FREQ_REF unless the layer was
+/// started before, takes the thickness against that reference and starts the
+/// rate afresh, enables Timer5, shows Text16 and Text17 and notes T_START; a
+/// stop disables Timer5, keeps the elapsed time in T_ACCUM and hides the two
+/// displays. The run log is kept either way. The current layer's row is
+/// recoloured only while the table shows it. A start and a stop are told to
+/// the run observers last.
 void toggleRun(MainContext& ctx);
+
+/// For the commands that may not run while a run is active: true, after
+/// telling the operator so, when one is. The run goes on untouched.
+bool refusedDuringRun(MainContext& ctx);
 
 }  // namespace vzr

@@ -10,9 +10,11 @@ class MainWindowCalls {
  public:
   virtual ~MainWindowCalls() = default;
   /// insert_layer: a layer with the defaults at CUR_LAYER, the following
-  /// layers shifted down; nothing is inserted at 196 layers or more. Then
-  /// Text14 shows the current layer's threshold and the plots are redrawn.
-  virtual void insertLayer() = 0;
+  /// layers shifted down; then Text14 shows the current layer's threshold
+  /// and the plots are redrawn. Refused, after telling the operator, while
+  /// a run is active and at 196 layers or more. True when a layer was
+  /// inserted, which the caller may then fill.
+  virtual bool insertLayer() = 0;
   /// SHOWTAB: the refresh of the layer table.
   virtual void showTab() = 0;
   /// Text18, the main window's material box, shows `text`; its visibility

@@ -97,17 +97,17 @@ class FullProgram : public ::testing::Test {
     fresh.DENSITY = s.LIB_DENSITY[r];
     fresh.ZFACTOR = s.LIB_ZFACTOR[r];
     fresh.KGF = 100.0F;
+    lib.namePressed(row, MouseButton::Left);
     if (model.size() < static_cast<std::size_t>(kInsertLimit)) {
       model.insert(model.begin() + (k - 1), fresh);
+      EXPECT_FALSE(lib.controls().visible);
     } else {
-      // At the limit nothing is inserted: the current layer takes the material.
-      LayerRecord& l = model[static_cast<std::size_t>(k - 1)];
-      l.MATERIAL = fresh.MATERIAL;
-      l.DENSITY = fresh.DENSITY;
-      l.ZFACTOR = fresh.ZFACTOR;
+      // At the limit nothing is inserted and no layer changes; the operator is told.
+      ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+      EXPECT_EQ(p.dialogs.boxes[0].text, kProgramFullText);
+      p.dialogs.boxes.clear();
+      EXPECT_TRUE(lib.controls().visible);
     }
-    lib.namePressed(row, MouseButton::Left);
-    EXPECT_FALSE(lib.controls().visible);
   }
   void typeInto(CellColumn column, int k, const std::string& text) {
     const int row = rowOf(k);
@@ -161,7 +161,7 @@ TEST_F(FullProgram, TwoHundredLayersThroughEveryOperation) {
   EXPECT_EQ(s.KCAL, 2.0F);
   expectModel("typed values");
 
-  // At 200 layers a pick inserts nothing and gives the current layer the material.
+  // At 200 layers a pick inserts nothing and changes no layer.
   pick(kMaxLayers, 1);
   pick(1, 24);
   expectModel("picks at the limit");

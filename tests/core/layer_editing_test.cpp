@@ -81,9 +81,11 @@ TEST_F(InsertLayer, AFullProgramIsLeftAsItWas) {
   EXPECT_EQ(prog.NLAYER, kInsertLimit);
   for (int k = 1; k <= kMaxLayers; ++k) expectSameLayer(prog.layer(k), distinctLayer(k));
   EXPECT_EQ(p.controls.tabp[2].tooltip, "");
-  // The current-layer box and the plots still follow the current layer.
-  EXPECT_EQ(p.controls.Text14.text, "1000");
-  EXPECT_EQ(redraws(p.pic1), 1);
+  // Told, so that the caller does not give the current layer a material.
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].text, kProgramFullText);
+  EXPECT_EQ(p.dialogs.boxes[0].title, kProgramFullTitle);
+  EXPECT_EQ(redraws(p.pic1), 0);
 }
 
 // The material library window as the main window sees it: shown by

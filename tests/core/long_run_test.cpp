@@ -109,10 +109,11 @@ TEST_F(LongRun, TenThousandSecondsFillTheLogAndTheRunGoesOnPastIt) {
   for (int i : {1, 2, 300, 301, 5000, 9999, 10000}) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(s.THICK_LOG[static_cast<std::size_t>(i)], kRate * (i - 1), 1.5);
-    // The rate is the growth over four frames, 0.4 s of deposition, within a
-    // count; the first sample's history still holds the start.
+    // The rate is the growth over four frames divided by their 0.4 s; each
+    // end is within half a count (0.12 Å), so the rate within 0.24 / 0.4 Å/s.
+    // The first sample is taken before the run's first frame, at rate 0.
     if (i >= 2) {
-      EXPECT_NEAR(s.RATE_LOG[static_cast<std::size_t>(i)], 0.4 * kRate, 0.45);
+      EXPECT_NEAR(s.RATE_LOG[static_cast<std::size_t>(i)], kRate, 0.6 + 1e-6);
     }
   }
   EXPECT_EQ(s.SCALE_TIME, 34);  // 10000 s on axes of 300 s, widened as it went

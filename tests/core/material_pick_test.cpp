@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 
+#include "editor/layer_editing.h"
 #include "library/library_load.h"
+#include "run/run_control.h"
 #include "support/library_rig.h"
 
 namespace vzr {
@@ -119,19 +123,41 @@ TEST_F(Pick, AnEmptyProgramGetsItsFirstLayer) {
   EXPECT_EQ(main.Text18.text, "L1");
 }
 
-TEST_F(Pick, AFullProgramGivesTheCurrentLayerTheMaterial) {
-  program(196, 10);
-  r.lib.namePressed(1, MouseButton::Left);
-  const LayerProgram& prog = r.p.state.program;
-  EXPECT_EQ(prog.LAYER_COUNT, 196);
-  for (int k = 1; k <= kMaxLayers; ++k)
-    if (k != 10) expectLayer(prog.layer(k), layer(k));
-  LayerRecord expected = layer(10);
-  expected.MATERIAL = "m1";
-  expected.DENSITY = 1.5F;
-  expected.ZFACTOR = 0.1F;
-  expectLayer(prog.layer(10), expected);
-  EXPECT_FALSE(r.c.visible);
+TEST_F(Pick, ARefusedPickLeavesEveryLayerAsItWas) {
+  struct Case {
+    const char* name;
+    int layers;
+    std::function<void(ProgramState&)> setUp;
+    std::string_view text;
+  } cases[] = {
+      {"a program of 196 layers", 196, [](ProgramState&) {}, kProgramFullText},
+      {"a run going on", 5, [](ProgramState& s) { s.RUNNING = 1; }, kRunActiveText},
+      {"a density beyond the single range", 5,
+       [](ProgramState& s) { s.LIB_DENSITY[1] = std::numeric_limits<float>::infinity(); },
+       kLibraryValuesOutOfRange},
+      {"a Z factor beyond the single range", 5,
+       [](ProgramState& s) { s.LIB_ZFACTOR[1] = -std::numeric_limits<float>::infinity(); },
+       kLibraryValuesOutOfRange},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    program(k.layers, 4);
+    k.setUp(r.p.state);
+    r.main.setText18("before");
+    r.p.dialogs.boxes.clear();
+    r.lib.namePressed(1, MouseButton::Left);
+
+    const LayerProgram& prog = r.p.state.program;
+    EXPECT_EQ(prog.LAYER_COUNT, k.layers);
+    for (int n = 1; n <= kMaxLayers; ++n) expectLayer(prog.layer(n), layer(n));
+    ASSERT_EQ(r.p.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(r.p.dialogs.boxes[0].text.rfind(k.text, 0), 0U);
+    EXPECT_EQ(main.Text18.text, "before");
+    EXPECT_TRUE(r.c.visible);  // the operator may pick again once it can be taken
+    r.p.state.RUNNING = 0;
+    r.p.state.LIB_DENSITY[1] = 1.5F;
+    r.p.state.LIB_ZFACTOR[1] = 0.1F;
+  }
 }
 
 TEST_F(Pick, NothingIsPickedWhileTheRowsAreRefilled) {

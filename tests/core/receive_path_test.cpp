@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "app/main_window.h"
 #include "link/frame.h"
@@ -103,27 +104,67 @@ TEST_F(Receive, NonlinearityBelowSixMegahertzAndZeroKcal) {
   EXPECT_NEAR(s.THICKNESS, 10.21142, 1e-4);  // t = 0.2184695, t^1.5 = 0.1021142
 }
 
-TEST_F(Receive, RateFromFiveFramesWithClipping) {
+TEST_F(Receive, RateIsTheGrowthOverFourFramesPerSecond) {
   const double f = frequencyFromCount(0);
   runOn(1, 1.0F, 100.0F, 1.0F, f);
-  s.THICK_HIST = {};
-  const double steps[] = {10, 20, 30, 40, 50, 60};
-  for (double d : steps) {
-    s.FREQ_REF = f + d;
+  // A steady 2.0 Å/s at ten frames a second: 0.2 Å a frame.
+  for (int i = 1; i <= 6; ++i) {
+    p.time.advance(100);
+    s.FREQ_REF = f + 0.2 * i;  // with these factors one Hz is one Å
     frame(0x04, 0);
   }
-  // History holds 20..60: rate = 60 - 20.
-  EXPECT_NEAR(s.RATE, 40.0, 1e-9);
-  EXPECT_EQ(c.labdeprate.text, "40.0");
+  EXPECT_NEAR(s.RATE, 2.0, 1e-6);  // (1.2 - 0.4) Å / 0.4 s
+  EXPECT_EQ(c.labdeprate.text, "02.0");
 
-  s.FREQ_REF = f;  // thickness falls to 0: negative rate shows 00.0
+  // Frames unevenly spaced: the growth over the time they span. 4.0 Å more
+  // over frames 50, 150, 100 and 100 ms apart: 4.0 / 0.4 s.
+  for (const auto& [ms, add] : {std::pair{50, 0.5}, {150, 1.5}, {100, 1.0}, {100, 1.0}}) {
+    p.time.advance(ms);
+    s.FREQ_REF += add;
+    frame(0x04, 0);
+  }
+  EXPECT_NEAR(s.RATE, 10.0, 1e-6);
+  EXPECT_EQ(c.labdeprate.text, "10.0");
+
+  // A silence of 3 s within the four intervals: the mean rate over it.
+  p.time.advance(3000);
+  s.FREQ_REF += 3.0;
   frame(0x04, 0);
+  // History: +1.5 (150 ms), +1.0, +1.0, +3.0 (3000 ms): 6.5 Å over 3.35 s.
+  EXPECT_NEAR(s.RATE, 6.5 / 3.35, 1e-6);
+}
+
+TEST_F(Receive, RateClippingAndFramesHandledTogether) {
+  const double f = frequencyFromCount(0);
+  runOn(1, 1.0F, 100.0F, 1.0F, f);
+  for (int i = 0; i < 5; ++i) {
+    p.time.advance(100);
+    frame(0x04, 0);
+  }
+  s.FREQ_REF = f - 10.0;  // thickness falls: a negative rate shows 00.0
+  p.time.advance(100);
+  frame(0x04, 0);
+  EXPECT_EQ(s.RATE, 0.0);
   EXPECT_EQ(c.labdeprate.text, "00.0");
 
-  s.FREQ_REF = f + 5000;  // jump of more than 1000: 2.0
+  s.FREQ_REF = f + 500;  // 510 Å in 0.4 s is above 1000 Å/s: 2.0
+  p.time.advance(100);
   frame(0x04, 0);
   EXPECT_EQ(s.RATE, 2.0);
   EXPECT_EQ(c.labdeprate.text, "02.0");
+
+  // Five frames handled at one moment (the UI thread held up): the growth
+  // over them counts as over half a poll interval, not as over no time.
+  s.FREQ_REF = f;
+  for (int i = 0; i < 5; ++i) {
+    p.time.advance(100);
+    frame(0x04, 0);
+  }
+  for (int i = 1; i <= 5; ++i) {
+    s.FREQ_REF = f + 0.5 * i;
+    frame(0x04, 0);
+  }
+  EXPECT_NEAR(s.RATE, 2.0 / 0.05, 1e-6);  // 2.0 Å from slot 1 to slot 5
 }
 
 TEST_F(Receive, NegativeThicknessIsFlooredAndOtherPagesKeepTheirCells) {

@@ -215,41 +215,46 @@ TEST(RunControl, NoRowIsRecolouredWhileTheTableIsPagedAway) {
   EXPECT_EQ(t.cell(3).background, (Rgb{255, 255, 255}));
 }
 
-TEST(RunControl, TheChecksApplyToStoppingToo) {
+TEST(RunControl, AStopChecksNothing) {
+  // Stopping sends nothing to the monitor: none of the start's refusals may
+  // keep a run going.
   struct Case {
     const char* name;
     std::function<void(RunWindow&)> spoil;
-    std::function<void(RunWindow&)> correct;
-    std::string_view text;
   } cases[] = {
       {"threshold set to 0 during the run",
-       [](RunWindow& t) { t.s.program.layer(1).THRESHOLD = 0; },
-       [](RunWindow& t) { t.s.program.layer(1).THRESHOLD = 800; }, kUndefinedText},
-      {"port closed during the run", [](RunWindow& t) { t.p.link.close(); },
-       [](RunWindow& t) { ASSERT_TRUE(t.p.link.open().ok()); }, "ПОРТ НЕОТВЕЧАЕТ"},
-      {"every layer removed from the menu bar during the run",
+       [](RunWindow& t) { t.s.program.layer(1).THRESHOLD = 0; }},
+      {"port closed during the run", [](RunWindow& t) { t.p.link.close(); }},
+      {"every layer gone from under the run",
        [](RunWindow& t) {
          t.s.program.LAYER_COUNT = t.s.program.NLAYER = 0;
          SHOWTAB(t.w.context());
-       },
-       [](RunWindow& t) { t.program(1, 1); }, kUndefinedText},
+       }},
+      {"threshold 0 and port closed", [](RunWindow& t) {
+         t.s.program.layer(1).THRESHOLD = 0;
+         t.p.link.close();
+       }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     RunWindow t;
     t.w.runButtonClicked();
     ASSERT_EQ(t.s.RUNNING, 1);
+    t.p.time.advance(2000);
+    t.p.dialogs.boxes.clear();  // the silent monitor's, of the 2 s gone by
     k.spoil(t);
-    const auto before = t.snapshot();
     t.w.runButtonClicked();
-    ASSERT_EQ(t.p.dialogs.boxes.size(), 1U);
-    EXPECT_EQ(t.p.dialogs.boxes[0].text, k.text);
-    EXPECT_TRUE(t.snapshot() == before);
-    EXPECT_TRUE(t.timer5().isActive());
-    k.correct(t);
-    t.w.runButtonClicked();
+    EXPECT_TRUE(t.p.dialogs.boxes.empty());
     EXPECT_EQ(t.s.RUNNING, 0);
-    EXPECT_EQ(t.p.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(t.s.MEASHUREMENT, kFalse);
+    EXPECT_FALSE(t.timer5().isActive());
+    EXPECT_FALSE(t.c.Text16.visible);
+    EXPECT_EQ(t.c.Command1.text, "Поехали");
+    EXPECT_EQ(wholeSeconds(t.s.T_ACCUM), 2);
+    // And no tick comes after it.
+    const auto takt = t.s.TAKT_GO;
+    t.p.time.advance(3000);
+    EXPECT_EQ(t.s.TAKT_GO, takt);
   }
 }
 

@@ -108,9 +108,11 @@ TEST_F(Observed, StartsSecondsAndStopsOfTheRun) {
   EXPECT_EQ(rec.starts[1].elapsedSeconds, 2);
 
   // A refused press tells nothing.
+  t.w.runButtonClicked();
+  ASSERT_EQ(rec.stops, 2);
   t.s.program.layer(1).THRESHOLD = 0;
   t.w.runButtonClicked();
-  EXPECT_EQ(rec.stops, 1);
+  EXPECT_EQ(rec.stops, 2);
   EXPECT_EQ(rec.starts.size(), 2U);
 }
 

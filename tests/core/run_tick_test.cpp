@@ -49,10 +49,11 @@ struct Clocked {
 struct Tick : ::testing::Test, Clocked {};
 
 TEST_F(Tick, FirstSampleOfAnEmptyLogRedrawsAndStartsFromEntryZero) {
-  s.THICKNESS = 500.0;  // half the threshold: y 1440
-  s.RATE = 2.5;         // half the rate scale: y 1800
   forgetDrawing();
   start();
+  // As the run's frames left them.
+  s.THICKNESS = 500.0;  // half the threshold: y 1440
+  s.RATE = 2.5;         // half the rate scale: y 1800
   until(50);
 
   EXPECT_EQ(s.TAKT_GO, 1);

@@ -103,6 +103,19 @@ class RunEndToEndTest : public QObject {
                             o.crystal.density, o.crystal.kgf, s.KCAL});
     QVERIFY2(resolution > 0.3 && resolution < 0.5, qPrintable(QString::number(resolution)));
 
+    using Frames = std::vector<Seen>::const_iterator;
+    const auto secondsBetween = [](Frames from, Frames to) {
+      return std::chrono::duration<double>(to->at - from->at).count();
+    };
+    const auto rateOver = [&](Frames from, Frames to) {
+      return (depositedAt(*to) - depositedAt(*from)) / secondsBetween(from, to);
+    };
+    // A count at either end, and the program's millisecond at either end.
+    const auto rateTolerance = [&](Frames from, Frames to, double rate) {
+      const double span = secondsBetween(from, to);
+      return resolution / span + rate * 0.002 / span + 1e-3;
+    };
+
     // One sample a second: 20 s of run time hold 20 or 21 samples (the first at once).
     const std::int64_t elapsed = vzr::wholeSeconds(s.T_ACCUM);
     QVERIFY2(elapsed >= 19 && elapsed <= 21, qPrintable(QString::number(elapsed)));
@@ -110,7 +123,9 @@ class RunEndToEndTest : public QObject {
 
     // Sample i holds the thickness of the last frame before its tick, whole
     // Å: within one count and the rounding of what was deposited since the
-    // reference frame. Its rate is the growth over the last four frames.
+    // reference frame. Its rate is the growth over the last four frames per
+    // second of the time they span, as the program saw them arrive (to its
+    // clock's millisecond).
     const double start = depositedAt(seen[reference]);
     for (std::int32_t i = 1; i <= s.TAKT_GO; ++i) {
       const auto frame = std::find_if(seen.begin() + std::ptrdiff_t(reference), seen.end(),
@@ -124,14 +139,16 @@ class RunEndToEndTest : public QObject {
           qPrintable(
               QString("sample %1: logged %2, deposited %3").arg(i).arg(logged).arg(deposited)));
       if (before - seen.begin() < std::ptrdiff_t(reference) + 5) continue;  // history from the run
-      const double grown = depositedAt(*before) - depositedAt(*(before - 4));
+      const double expected = rateOver(before - 4, before);
       const double rate = s.RATE_LOG[std::size_t(i)];
-      QVERIFY2(std::abs(rate - grown) <= resolution + 1e-3,
-               qPrintable(QString("sample %1: rate %2, grown %3").arg(i).arg(rate).arg(grown)));
+      QVERIFY2(std::abs(rate - expected) <= rateTolerance(before - 4, before, expected),
+               qPrintable(QString("sample %1: rate %2, expected %3").arg(i).arg(rate).arg(expected)));
     }
     // The rate display shows the last frame's rate with one decimal.
-    const double grown = depositedAt(seen[lastFrame]) - depositedAt(seen[lastFrame - 4]);
-    QVERIFY2(std::abs(shownRate.toDouble() - grown) <= resolution + 0.05 + 1e-3,
+    const auto last = seen.begin() + std::ptrdiff_t(lastFrame);
+    const double expected = rateOver(last - 4, last);
+    QVERIFY2(std::abs(shownRate.toDouble() - expected) <=
+                 rateTolerance(last - 4, last, expected) + 0.05,
              qPrintable(shownRate));
     QCOMPARE(shownRate.size(), 4);
 
