@@ -8,8 +8,8 @@
 #include "files/field_reader.h"
 #include "files/file_io.h"
 #include "files/layer_program_file.h"
-#include "state/rounding.h"
 #include "run/run_control.h"
+#include "state/rounding.h"
 #include "window/main_context.h"
 
 namespace vzr {

@@ -88,8 +88,8 @@ void toggleRun(MainContext& ctx) {
   // The current layer's row label reads "0" exactly when the program is
   // empty. A layer number past the end (after the last layer was removed)
   // names a slot with a removed layer's leftovers: nothing to start on.
-  const bool undefined = prog.LAYER_COUNT <= 0 || s.current().THRESHOLD == 0 ||
-                         prog.CUR_LAYER > prog.LAYER_COUNT;
+  const bool undefined =
+      prog.LAYER_COUNT <= 0 || s.current().THRESHOLD == 0 || prog.CUR_LAYER > prog.LAYER_COUNT;
   if (undefined) {
     ctx.svc.dialogs.message(kLayerUndefinedText, kLayerUndefinedTitle);
     return;

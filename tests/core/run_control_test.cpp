@@ -230,7 +230,8 @@ TEST(RunControl, AStopChecksNothing) {
          t.s.program.LAYER_COUNT = t.s.program.NLAYER = 0;
          SHOWTAB(t.w.context());
        }},
-      {"threshold 0 and port closed", [](RunWindow& t) {
+      {"threshold 0 and port closed",
+       [](RunWindow& t) {
          t.s.program.layer(1).THRESHOLD = 0;
          t.p.link.close();
        }},

@@ -141,15 +141,16 @@ class RunEndToEndTest : public QObject {
       if (before - seen.begin() < std::ptrdiff_t(reference) + 5) continue;  // history from the run
       const double expected = rateOver(before - 4, before);
       const double rate = s.RATE_LOG[std::size_t(i)];
-      QVERIFY2(std::abs(rate - expected) <= rateTolerance(before - 4, before, expected),
-               qPrintable(QString("sample %1: rate %2, expected %3").arg(i).arg(rate).arg(expected)));
+      QVERIFY2(
+          std::abs(rate - expected) <= rateTolerance(before - 4, before, expected),
+          qPrintable(QString("sample %1: rate %2, expected %3").arg(i).arg(rate).arg(expected)));
     }
     // The rate display shows the last frame's rate with one decimal.
     const auto last = seen.begin() + std::ptrdiff_t(lastFrame);
     const double expected = rateOver(last - 4, last);
-    QVERIFY2(std::abs(shownRate.toDouble() - expected) <=
-                 rateTolerance(last - 4, last, expected) + 0.05,
-             qPrintable(shownRate));
+    QVERIFY2(
+        std::abs(shownRate.toDouble() - expected) <= rateTolerance(last - 4, last, expected) + 0.05,
+        qPrintable(shownRate));
     QCOMPARE(shownRate.size(), 4);
 
     // Both traces were drawn in their colours (points, connectors) in the lower half.
