@@ -80,8 +80,7 @@ TEST(RunGuard, CommandsThatWouldMoveTheRunAreRefused) {
        [](Guarded& g) { g.t.w.layerMenuChosen(LayerMenuItem::inslayer); }},
       {"Убрать from the menu bar",
        [](Guarded& g) { g.t.w.layerMenuChosen(LayerMenuItem::dellayer); }},
-      {"a pick in a library window opened before the run",
-       [](Guarded& g) { g.t.w.insertLayer(); }},
+      {"a pick in a library window opened before the run", [](Guarded& g) { g.t.w.insertLayer(); }},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

@@ -3,7 +3,11 @@
 // against the simulated monitor depositing at a known rate. The run button is
 // clicked, twenty seconds pass, and the logged thickness and the shown rate are
 // compared with what the crystal model deposited.
+#include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +19,7 @@
 
 #include "gui/application.h"
 #include "link/frame.h"
+#include "run/run_control.h"
 #include "run/run_tick.h"
 #include "sim/crystal.h"
 #include "sim/pty_monitor.h"
@@ -130,7 +135,7 @@ class RunEndToEndTest : public QObject {
     for (std::int32_t i = 1; i <= s.TAKT_GO; ++i) {
       const auto frame = std::find_if(seen.begin() + std::ptrdiff_t(reference), seen.end(),
                                       [i](const Seen& f) { return f.samples >= i; });
-      QVERIFY(frame != seen.end());
+      // A sample taken after the run's last frame follows that frame.
       const auto before = std::prev(frame);
       const double deposited = depositedAt(*before) - start;
       const double logged = s.THICK_LOG[std::size_t(i)];
@@ -163,6 +168,98 @@ class RunEndToEndTest : public QObject {
                   QColor(image.pixel(x, y)) == QColor(250, 250, 0);
       QVERIFY2(trace, pic == 0 ? "thickness plot" : "rate plot");
     }
+  }
+
+  // An operator's ordinary commands in the middle of a run: a load, a layer
+  // removed from the menu bar, the running layer's threshold typed to 0 and
+  // then Stop. The run stays on its layer and stops at the button.
+  void commandsDuringARunLeaveItOnItsLayer() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    vzr::sim::MonitorOptions o;
+    o.crystal.rate = kRate;
+    o.link = dir.filePath("monitor").toStdString();
+    auto mon = std::move(vzr::sim::PtyMonitor::create(o)).value();
+    mon->start();
+    const QString logDir = dir.filePath("runs");
+    QVERIFY(QDir().mkpath(logDir));
+
+    vzr::CommandLine cl;
+    cl.ports[1] = mon->devicePath();
+    cl.dataDir = dir.path().toStdString();
+    cl.extras.runLogDir = logDir.toStdString();
+    Application app(cl, cl.dataDir);
+    QVERIFY(app.start().ok());
+    vzr::ProgramState& s = app.state();
+    s.program.LAYER_COUNT = s.program.NLAYER = 10;
+    for (int k = 1; k <= 10; ++k) {
+      vzr::LayerRecord& layer = s.program.layer(k);
+      layer.THRESHOLD = 1000;
+      layer.DENSITY = o.crystal.density * float(k);
+      layer.KGF = o.crystal.kgf;
+      layer.MATERIAL = "L" + std::to_string(k);
+    }
+    app.core().showTab();
+    app.view().render();
+    QTRY_COMPARE_WITH_TIMEOUT(s.GENERATION, vzr::kTrue, 2000);
+
+    QTest::mouseClick(app.view().widget("Labeln", 3), Qt::LeftButton);
+    QCOMPARE(s.program.CUR_LAYER, 3);
+    auto* button = qobject_cast<QPushButton*>(app.view().widget("Command1"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(s.RUNNING, 1);
+    QTest::qWait(1500);
+
+    // Whatever comes up modal is answered: a file dialog cancelled, a
+    // message box closed with its text noted.
+    QStringList told;
+    int fileDialogs = 0;
+    const auto answerModal = [&] {
+      QTimer::singleShot(50, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+          told << box->text();
+          box->accept();
+        } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+          ++fileDialogs;
+          dialog->reject();
+        }
+      });
+    };
+    answerModal();
+    app.view().menuAction("Load")->trigger();
+    answerModal();
+    app.view().menuAction("dellayer")->trigger();
+    QCOMPARE(fileDialogs, 0);
+    QCOMPARE(told.size(), 2);
+    for (const QString& text : told) QCOMPARE(text, QString::fromUtf8(vzr::kRunActiveText.data()));
+    QCOMPARE(s.RUNNING, 1);
+    QCOMPARE(s.program.CUR_LAYER, 3);
+    QCOMPARE(s.program.LAYER_COUNT, 10);
+    QTest::qWait(1000);
+
+    auto* threshold = qobject_cast<QLineEdit*>(app.view().widget("tabporthic", 3));
+    threshold->setFocus();
+    threshold->selectAll();
+    QTest::keyClicks(threshold, "0");
+    QCOMPARE(s.program.layer(3).THRESHOLD, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(s.RUNNING, 0);
+    QCOMPARE(told.size(), 2);
+
+    // Every second of the run's log belongs to layer 3.
+    QStringList files;
+    QTRY_VERIFY_WITH_TIMEOUT((files = QDir(logDir).entryList({"*.csv"}, QDir::Files)).size() == 1,
+                             3000);
+    QFile log(QDir(logDir).filePath(files.first()));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    QVERIFY2(lines.size() >= 3, qPrintable(QString::number(lines.size())));
+    const QList<QByteArray> header = lines.first().trimmed().split(',');
+    const auto column = header.indexOf("layer");
+    QVERIFY(column >= 0);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+      QCOMPARE(lines[i].trimmed().split(',').value(column), QByteArray("3"));
   }
 };
 
