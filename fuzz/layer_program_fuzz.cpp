@@ -6,10 +6,14 @@
 // slots, the table shows the layers as they are, a failure is one box titled
 // "VZR40-2" naming its line and leaves the title alone, a program read whole
 // saves to bytes that read back the same, and nothing outside the file's
-// reach changes.
+// reach changes. The same bytes are also taken as the values of a program
+// (any bits for the reals, any text for the names), which is saved and
+// loaded: a save either refuses with one box or writes a file that loads
+// back whole, value for value as the program writes them.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -36,6 +40,53 @@ void holdProgram(vzr::ProgramState& s) {
   s.program.NLAYER = s.program.LAYER_COUNT = 12;
   s.program.CUR_LAYER = 5;
   s.MEASHUREMENT = vzr::kTrue;
+}
+
+// Layers made of the input's bytes, saved by the menu item and loaded back.
+void saveThenLoad(const std::uint8_t* data, std::size_t size) {
+  vzr::fuzz::Script in(data, size);
+  vzr::fuzz::Platform p;
+  vzr::MainWindow w(p.fakes.state, p.services());
+  w.startUp();
+  vzr::LayerProgram& program = p.fakes.state.program;
+  const int n = in.byte() % (vzr::kMaxLayers + 1);
+  program.NLAYER = program.LAYER_COUNT = static_cast<std::int16_t>(n);
+  for (int k = 1; k <= n; ++k) {
+    vzr::LayerRecord& l = program.layer(k);
+    l.THICK = static_cast<std::int16_t>(in.byte() | (in.byte() << 8));
+    l.THRESHOLD = static_cast<std::int16_t>(in.byte() | (in.byte() << 8));
+    l.DENSITY = in.single();
+    l.MATERIAL = in.text();
+    l.ZFACTOR = in.single();
+    l.KGF = in.single();
+  }
+  const std::string path = vzr::fuzz::scratchDir() + "/made.vzr";
+  std::remove(path.c_str());
+  p.fakes.fileDialogs.answers = {path};
+  w.saveProgram();
+  const auto& boxes = p.fakes.dialogs.boxes;
+  check(boxes.size() <= 1, "more than one box for one save");
+  const std::string saved = vzr::fuzz::fileBytes(path);
+  if (!boxes.empty()) {
+    check(saved.empty(), "a refused save wrote a file");
+    check(vzr::unwritableValue(program).has_value(), "a save refused a program it can write");
+    return;
+  }
+  check(saved == vzr::layerProgramBytes(program), "the file saved is not the program");
+  vzr::LayerProgram back;
+  const auto out = vzr::readLayerProgram(saved, back);
+  check(out.status.ok(), "a saved program does not load");
+  check(back.NLAYER == n && out.layersRead == n, "a saved program loads another count");
+  for (int k = 1; k <= n; ++k) {
+    const vzr::LayerRecord& a = program.layer(k);
+    const vzr::LayerRecord& b = back.layer(k);
+    check(a.THICK == b.THICK && a.THRESHOLD == b.THRESHOLD, "an integer came back another");
+    check(vzr::singleText(a.DENSITY) == vzr::singleText(b.DENSITY) &&
+              vzr::singleText(a.ZFACTOR) == vzr::singleText(b.ZFACTOR) &&
+              vzr::singleText(a.KGF) == vzr::singleText(b.KGF),
+          "a real came back another");
+  }
+  check(vzr::layerProgramBytes(back) == saved, "a saved program loads other values");
 }
 
 }  // namespace
@@ -101,5 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "a saved program loads another count");
     check(vzr::layerProgramBytes(back) == saved, "a saved program loads other values");
   }
+
+  saveThenLoad(data, size);
   return 0;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "core/golden_program.h"
@@ -257,6 +259,28 @@ TEST_F(ProgramFileMenu, CancelledOrFailedSaveChangesNothing) {
   EXPECT_EQ(test::readFile(kept), "old\r\n");
   EXPECT_EQ(p.controls.title, "VZR-50");
   EXPECT_EQ(p.state.program.NLAYER, test::kKnownCount);
+}
+
+TEST_F(ProgramFileMenu, AValueTheReaderWouldRefuseIsNeverWritten) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const auto kept = dir.file("kept.vzr");
+  test::writeFile(kept, "old\r\n");
+  p.state.program.layer(3).ZFACTOR = kInf;
+  choose(kept);
+  saveProgram(ctx);
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].text, std::string(kUnwritableValueText) + "слой 3, Z фактор: INF");
+  EXPECT_EQ(p.dialogs.boxes[0].title, "VZR40-2");
+  EXPECT_EQ(test::readFile(kept), "old\r\n");
+
+  // Beyond the program's count a slot's value is not written, so it does not count.
+  p.state.program.layer(3).ZFACTOR = 1.0F;
+  p.state.program.layer(test::kKnownCount + 1).DENSITY = std::nanf("");
+  p.dialogs.boxes.clear();
+  choose(kept);
+  saveProgram(ctx);
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+  EXPECT_EQ(test::readFile(kept), layerProgramBytes(p.state.program));
 }
 
 }  // namespace

@@ -152,6 +152,21 @@ TEST(LibraryLoad, NumbersShowAsSinglePrecisionTexts) {
   }
 }
 
+TEST(LibraryLoad, ValuesBeyondTheSingleRangeAreToldOnceTheFileIsRead) {
+  LibraryRig r;
+  // Only the last Z factor of a material counts: "b" ends with a usable one.
+  r.library("_a\r\n1e39\r\n1\r\n_b\r\n2\r\n-1e40\r\n0.5\r\n_c\r\n3\r\n-4e38\r\n");
+  r.lib.show();
+  EXPECT_TRUE(r.c.visible);
+  EXPECT_EQ(r.lib.library().LIB_COUNT, 3);
+  ASSERT_EQ(r.p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(r.p.dialogs.boxes[0].text, std::string(kLibraryValuesOutOfRange) + "«a», «c»");
+  EXPECT_EQ(r.p.dialogs.boxes[0].title, "VZR40-2");
+  EXPECT_FALSE(libraryValuesUsable(r.p.state, 1));
+  EXPECT_TRUE(libraryValuesUsable(r.p.state, 2));
+  EXPECT_FALSE(libraryValuesUsable(r.p.state, 3));
+}
+
 TEST(LibraryLoad, AFileBeyondTheReadLimitLoadsItsFirstFields) {
   LibraryRig r;
   {
