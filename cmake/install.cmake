@@ -131,8 +131,9 @@ endif()
 add_custom_target(vzr_package_files ALL DEPENDS ${VZR_PACKAGE_FILES})
 
 # A tree without the manual pages makes no package: cpack finds no
-# configuration there.
+# configuration there (not even one left from when the tree made it).
 if(NOT VZR_PACKAGE)
+  file(REMOVE ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
   return()
 endif()
 
