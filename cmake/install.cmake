@@ -1,4 +1,5 @@
-# Install rules and the Debian package (cpack -G DEB in a release tree).
+# Install rules and the Debian package (cpack -G DEB in a release tree;
+# VZR_PACKAGE, which needs help2man, makes the manual pages and the package).
 #
 #   bin/vzr, bin/vzr-sim                the program and the simulated monitor
 #   share/vzr/                          the shipped data files (everything in data/):
@@ -95,8 +96,18 @@ add_custom_command(OUTPUT ${VZR_DOC_OUT}/changelog.gz
 set(VZR_PACKAGE_FILES ${VZR_DOC_OUT}/changelog.gz)
 install(FILES ${VZR_DOC_OUT}/changelog.gz DESTINATION ${VZR_DOC_DIR})
 
-find_program(VZR_HELP2MAN help2man)
-if(VZR_HELP2MAN)
+# The manual pages and the package are made only where they are asked for
+# (VZR_PACKAGE, on in a release tree): there a missing help2man stops the
+# configure, since a package without its manual pages fails its own check.
+# A NOTFOUND result is searched again at each configure, so a tree
+# configured before help2man was installed finds it the next time.
+if(VZR_PACKAGE)
+  find_program(VZR_HELP2MAN help2man)
+  if(NOT VZR_HELP2MAN)
+    message(FATAL_ERROR "help2man not found: the manual pages of the package are made with it. "
+                        "Install the Debian package help2man (bash scripts/setup.sh does), "
+                        "or configure with -DVZR_PACKAGE=OFF for a build without the package.")
+  endif()
   foreach(program vzr vzr-sim)
     if(NOT TARGET ${program})
       continue()
@@ -116,10 +127,15 @@ if(VZR_HELP2MAN)
     list(APPEND VZR_PACKAGE_FILES ${page}.gz)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
-else()
-  message(STATUS "help2man not found: no manual pages (the package needs them)")
 endif()
 add_custom_target(vzr_package_files ALL DEPENDS ${VZR_PACKAGE_FILES})
+
+# A tree without the manual pages makes no package: cpack finds no
+# configuration there (not even one left from when the tree made it).
+if(NOT VZR_PACKAGE)
+  file(REMOVE ${PROJECT_BINARY_DIR}/CPackConfig.cmake ${PROJECT_BINARY_DIR}/CPackSourceConfig.cmake)
+  return()
+endif()
 
 # The Debian package. Its dependencies are computed by dpkg-shlibdeps from the
 # libraries the binaries link.

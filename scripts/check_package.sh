@@ -10,7 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 bash scripts/setup_package.sh
-[ -f "$build/build.ninja" ] || bash scripts/build.sh release
+# Configured again with the package asked for, so that the tree sees the tools
+# installed since it was configured, or stops here if one is missing.
+if [ -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DVZR_PACKAGE=ON >/dev/null
+else
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZR_PACKAGE=ON >/dev/null
+fi
 cmake --build "$build" >/dev/null
 
 scratch=$(mktemp -d /tmp/vzr-package.XXXXXX)

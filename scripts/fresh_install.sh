@@ -3,7 +3,8 @@
 # made by debootstrap - as an operator would (apt-get install ./vzr_*.deb),
 # times the install, and starts the installed program there offscreen with
 # --simulate, read by the window probe. Downloads about 100 MB from the
-# Debian mirror, so it is not part of CI. Needs root.
+# package archive debootstrap uses by default, so it is not part of CI.
+# Needs root.
 #   fresh_install.sh [root dir]   (default: a new one under /tmp; kept, so a
 #                                  second run starts from the same fresh root)
 set -euo pipefail
@@ -12,10 +13,10 @@ cd "$(dirname "$0")/.."
 root=${1:-/tmp/vzr-fresh-root}
 deb=$(ls build/release/vzr_*.deb 2>/dev/null | head -1)
 [ -n "$deb" ] || { echo "no package: run scripts/check_package.sh first" >&2; exit 2; }
-command -v debootstrap >/dev/null || apt-get install -y -q --no-install-recommends debootstrap
+bash scripts/install_missing.sh debootstrap
 
 if [ ! -x "$root/usr/bin/apt-get" ]; then
-  debootstrap --variant=minbase bookworm "$root" http://deb.debian.org/debian
+  debootstrap --variant=minbase bookworm "$root"
 fi
 # Each run starts from the root as debootstrap left it.
 [ -d "$root.pristine" ] || cp -a "$root" "$root.pristine"

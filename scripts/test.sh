@@ -6,7 +6,11 @@
 # tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every package any step needs is installed before the first configure: a
+# build tree keeps what its configure found, and would not see a tool
+# installed later.
 bash scripts/setup.sh
+bash scripts/setup_package.sh
 export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
