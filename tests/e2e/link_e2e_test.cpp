@@ -15,6 +15,7 @@
 #include "gui/application.h"
 #include "sim/pty_monitor.h"
 #include "support/bare_pty.h"
+#include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
 using vzr::test::BarePty;
@@ -29,6 +30,9 @@ QColor background(QWidget* w) {
 
 class LinkEndToEndTest : public QObject {
   Q_OBJECT
+
+  // No test waits forever under a box the program shows on a loaded machine.
+  vzr::test::StaleBoxCloser staleBoxes_;
 
   std::unique_ptr<Application> startOn(const std::string& device) {
     vzr::CommandLine cl;

@@ -17,6 +17,7 @@
 #include "gui/application.h"
 #include "sim/pty_monitor.h"
 #include "support/mqtt_broker.h"
+#include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
 using vzr::test::MqttBroker;
@@ -46,6 +47,9 @@ std::string lastStatus(const MqttSubscriber& sub) {
 
 class MqttEndToEndTest : public QObject {
   Q_OBJECT
+
+  // No test waits forever under a box the program shows on a loaded machine.
+  vzr::test::StaleBoxCloser staleBoxes_;
 
   QTemporaryDir dir_;
   std::unique_ptr<vzr::sim::PtyMonitor> monitor_;

@@ -23,6 +23,7 @@
 #include "run/run_tick.h"
 #include "sim/crystal.h"
 #include "sim/pty_monitor.h"
+#include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
 using SteadyClock = std::chrono::steady_clock;
@@ -41,6 +42,9 @@ struct Seen {
 
 class RunEndToEndTest : public QObject {
   Q_OBJECT
+
+  // No test waits forever under a box the program shows on a loaded machine.
+  vzr::test::StaleBoxCloser staleBoxes_;
 
  private slots:
   void aTwentySecondRunFollowsTheDeposition() {

@@ -21,6 +21,7 @@
 #include "sim/pty_monitor.h"
 #include "sim/replay.h"
 #include "state/rounding.h"
+#include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
 using SteadyClock = std::chrono::steady_clock;
@@ -47,6 +48,9 @@ std::vector<Line> linesOf(const QString& path) {
 
 class RunLogEndToEndTest : public QObject {
   Q_OBJECT
+
+  // No test waits forever under a box the program shows on a loaded machine.
+  vzr::test::StaleBoxCloser staleBoxes_;
 
   QTemporaryDir dir_;
   QString logged_;  // the file of the measured run
