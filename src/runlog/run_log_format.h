@@ -46,12 +46,12 @@ struct RunLogPoint {
 
 /// The seconds of a run log file, in order. The header names the columns
 /// (elapsed_s and frequency_hz are needed, oscillating is taken when there,
-/// others are passed over); a UTF-8
-/// byte order mark and LF line ends are accepted. A last line without its
-/// line end (cut off by a power cut while it was written) is left out. Fails, naming
-/// the line, on a missing column, a value that is not a number, a frequency
-/// that is not positive, an oscillation flag that is not 0 or 1, elapsed
-/// seconds that do not increase, or a file without any second.
+/// others are passed over); a UTF-8 byte order mark and LF line ends are
+/// accepted. A last line without its line end (cut off by a power cut while
+/// it was written) is left out. Fails, naming the line, on a missing column,
+/// a value that is not a number, a frequency that is not positive, an
+/// oscillation flag that is not 0 or 1, elapsed seconds that do not
+/// increase, or a file without any second.
 Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes);
 
 }  // namespace vzr
