@@ -16,8 +16,8 @@ namespace {
 constexpr double kSecond = 1.0 / 86400.0;
 
 vzr::RunSampleReport sampleAt(std::int64_t t) {
-  return {46023.5 + double(t) * kSecond, t,  12, "TiO2", 5999000.0 - 0.7 * double(t),
-          2.5 * double(t) + 0.25,        2.5};
+  return {46023.5 + double(t) * kSecond, t,   12,   "TiO2", 5999000.0 - 0.7 * double(t),
+          2.5 * double(t) + 0.25,        2.5, true, 37};
 }
 
 void BM_RunLogLine(benchmark::State& st) {

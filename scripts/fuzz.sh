@@ -86,6 +86,13 @@ want run_log && printf 'date_time,elapsed_s,layer,material,frequency_hz,thicknes
   '2026-12-19T10:00:01+03:00,1,1,"SiO2",5999000.00,12.3,4.50' \
   '2026-12-19T10:00:02+03:00,2,1,"SiO2",5998990.50,16.8,4.50' \
   '2026-12-19T10:00:03+03:00,3,1,"a,""b""",5998981.00,21.3,4.52' >"$seeds/run_log/three-seconds"
+# With the oscillation and the frame's age: no frame yet, a silence, the return.
+want run_log && printf '%s\r\n' \
+  'date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s,oscillating,frame_age_ms' \
+  '2026-12-19T10:00:00+03:00,0,2,"TiO2",5999000.00,0.0,0.00,0,' \
+  '2026-12-19T10:00:01+03:00,1,2,"TiO2",5998990.50,4.5,4.50,1,40' \
+  '2026-12-19T10:00:02+03:00,2,2,"TiO2",5998990.50,4.5,4.50,0,2040' \
+  '2026-12-19T10:00:03+03:00,3,2,"TiO2",5998981.00,9.0,4.52,1,60' >"$seeds/run_log/silence"
 want extras_settings && printf '%s\r\n' '# additions' 'run_log = /data/run logs' 'mqtt=plant:1884' \
   ' station = coater-2 ' 'crystal_blank_hz = 5990000' 'crystal_end_hz = 5500000.5' 'colour = red' \
   >"$seeds/extras_settings/every-key"

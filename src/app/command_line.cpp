@@ -119,6 +119,8 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
   if (cl.extras.crystalBlankHz && cl.extras.crystalEndHz &&
       !(*cl.extras.crystalBlankHz > *cl.extras.crystalEndHz))
     return Failure{0, "--crystal-blank must be above --crystal-end"};
+  // The station only names the topics of the live values.
+  if (cl.extras.station && !cl.extras.mqtt) return Failure{0, "--station needs --mqtt"};
   if (cl.simulate && cl.ports.count(1) != 0)
     return Failure{0, "--simulate takes port 1 for the simulated monitor; --port 1=" +
                           cl.ports.at(1) + " cannot be given with it"};
@@ -146,12 +148,13 @@ std::string commandLineHelp() {
          "command line wins):\n"
          "  --run-log DIR    write every second of every run to a CSV file per run in DIR:\n"
          "                   date_time,elapsed_s,layer,material,frequency_hz,thickness_a,\n"
-         "                   rate_a_per_s; named like 20260314T101500Z_layer003_TiO2.csv\n"
+         "                   rate_a_per_s,oscillating,frame_age_ms; named like\n"
+         "                   20260314T101500Z_layer003_TiO2.csv\n"
          "  --mqtt HOST[:PORT]\n"
          "                   publish each frame as JSON to an MQTT broker (port 1883 by\n"
          "                   default) on vzr/STATION/live, with a retained online/offline\n"
          "                   on vzr/STATION/status\n"
-         "  --station NAME   the STATION of the topics (default: vzr)\n"
+         "  --station NAME   the STATION of the topics (default: vzr); only with --mqtt\n"
          "  --crystal-blank HZ, --crystal-end HZ\n"
          "                   frequencies of a fresh crystal and of one at the end of its\n"
          "                   life, for the remaining life shown in the frequency's tooltip\n"

@@ -113,11 +113,14 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
   const auto pick = [](const auto& over, const auto& under) { return over ? over : under; };
   Extras x;
   x.runLogDir = pick(commandLine.runLogDir, file.runLogDir).value_or("");
+  const auto station = pick(commandLine.station, file.station);
   if (const auto target = pick(commandLine.mqtt, file.mqtt)) {
     MqttOptions o;
     o.broker = *target;
-    o.station = pick(commandLine.station, file.station).value_or(std::string(kDefaultStation));
+    o.station = station.value_or(std::string(kDefaultStation));
     x.mqtt = o;
+  } else if (station) {
+    problems.emplace_back(kStationWithoutMqttProblem);
   }
   const CrystalLifeSettings defaults;
   x.crystal.blankHz =

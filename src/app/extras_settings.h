@@ -55,9 +55,14 @@ struct Extras {
 
 /// The command line's settings over the file's. A blank frequency that is
 /// not above the end-of-life frequency gives the defaults of both, with a
-/// problem added to `problems`.
+/// problem added to `problems`; so does a station without a broker from
+/// either source (kStationWithoutMqttProblem), which is then of no use.
 Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,
                      std::vector<std::string>& problems);
+
+/// The problem told when a station is given and no broker to publish to.
+inline constexpr std::string_view kStationWithoutMqttProblem =
+    "station указана без mqtt: живые значения по MQTT не передаются";
 
 /// The problem told when live values are asked for from a build without MQTT.
 inline constexpr std::string_view kNoMqttProblem =

@@ -51,13 +51,17 @@ void runTick(MainContext& ctx) {
   }
   if (!ctx.runObservers.empty()) {
     const LayerRecord& layer = s.current();
+    std::optional<std::int64_t> frameAgeMs;
+    if (s.lastFrameMs) frameAgeMs = ctx.svc.clock.steadyMs() - *s.lastFrameMs;
     const RunSampleReport report{s.T_NOW,
                                  wholeSeconds(s.T_ELAPSED),
                                  s.program.CUR_LAYER,
                                  layer.MATERIAL,
                                  s.FREQ,
                                  s.THICKNESS,
-                                 s.RATE};
+                                 s.RATE,
+                                 s.GENERATION != kFalse,
+                                 frameAgeMs};
     for (RunObserver* o : ctx.runObservers) o->secondTaken(report);
   }
   if (s.TAKT_GO >= kMaxSamples) {

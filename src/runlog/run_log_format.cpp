@@ -78,6 +78,15 @@ std::optional<double> number(std::string_view text) {
   return v;
 }
 
+// A flag written as 1 or 0, blanks around it allowed.
+std::optional<bool> flag(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text == "1") return true;
+  if (text == "0") return false;
+  return std::nullopt;
+}
+
 Failure lineFailure(std::size_t line, const std::string& what) {
   return Failure{0, "line " + std::to_string(line) + ": " + what};
 }
@@ -124,6 +133,8 @@ std::string runLogLine(const RunSampleReport& sample, int utcOffsetSeconds) {
   line += ',' + patternText(sample.frequencyHz, 1, 2);
   line += ',' + patternText(sample.thicknessA, 1, 1);
   line += ',' + patternText(sample.rateAps, 1, 2);
+  line += sample.oscillating ? ",1," : ",0,";
+  if (sample.frameAgeMs) line += integerText(*sample.frameAgeMs);
   line += "\r\n";
   return line;
 }
@@ -133,6 +144,7 @@ Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes) {
   std::vector<RunLogPoint> points;
   std::optional<std::size_t> elapsedColumn;
   std::optional<std::size_t> frequencyColumn;
+  std::optional<std::size_t> oscillatingColumn;
   std::size_t lineNo = 0;
   while (!bytes.empty()) {
     ++lineNo;
@@ -147,6 +159,7 @@ Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes) {
       for (std::size_t i = 0; fields && i < fields->size(); ++i) {
         if ((*fields)[i] == "elapsed_s") elapsedColumn = i;
         if ((*fields)[i] == "frequency_hz") frequencyColumn = i;
+        if ((*fields)[i] == "oscillating") oscillatingColumn = i;
       }
       if (!elapsedColumn || !frequencyColumn)
         return lineFailure(1,
@@ -164,16 +177,24 @@ Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes) {
       elapsed = number((*fields)[*elapsedColumn]);
       hz = number((*fields)[*frequencyColumn]);
     }
+    std::optional<bool> oscillating = true;
+    if (oscillatingColumn) {
+      oscillating = fields && fields->size() > *oscillatingColumn
+                        ? flag((*fields)[*oscillatingColumn])
+                        : std::nullopt;
+    }
     std::string problem;
     if (!elapsed || !hz) {
       problem = "elapsed seconds and frequency are not both numbers";
     } else if (*hz <= 0.0) {
       problem = "the frequency is not above 0 Hz";
+    } else if (!oscillating) {
+      problem = "the oscillating flag is not 0 or 1";
     } else if (!points.empty() && *elapsed <= points.back().elapsedSeconds) {
       problem = "the elapsed seconds do not increase";
     }
     if (!problem.empty()) return lineFailure(lineNo, problem);
-    points.push_back({*elapsed, *hz});
+    points.push_back({*elapsed, *hz, *oscillating});
   }
   if (lineNo == 0) return Failure{0, "not a run log: the file is empty"};
   if (points.empty()) return Failure{0, "the run log holds no second of a run"};

@@ -12,7 +12,8 @@ namespace vzr {
 /// The first line of every run log file (comma-separated, CR LF line ends,
 /// UTF-8, the material in double quotes).
 inline constexpr std::string_view kRunLogHeader =
-    "date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s\r\n";
+    "date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s,oscillating,"
+    "frame_age_ms\r\n";
 
 /// A text as a part of a file name that is valid on Linux and Windows and
 /// cannot name another folder: Latin, Greek and Cyrillic letters and digits
@@ -32,22 +33,25 @@ std::string runLogFileName(double startDays, int layer, std::string_view materia
 /// One line of a run log for a second of run time, ended by CR LF: local
 /// date-time with its offset, elapsed seconds, layer, material (quoted, quotes
 /// doubled, control characters as blanks), frequency in Hz with two decimals,
-/// thickness in Å with one, rate in Å/s with two.
+/// thickness in Å with one, rate in Å/s with two, the oscillation as 1 or 0
+/// and the last frame's age in whole ms (empty before the first frame).
 std::string runLogLine(const RunSampleReport& sample, int utcOffsetSeconds);
 
 /// One second of a run log, as a replay needs it.
 struct RunLogPoint {
   double elapsedSeconds = 0.0;
   double frequencyHz = 0.0;
+  bool oscillating = true;  ///< the crystal oscillated (true where the log does not say)
 };
 
 /// The seconds of a run log file, in order. The header names the columns
-/// (elapsed_s and frequency_hz are needed; others are passed over); a UTF-8
-/// byte order mark and LF line ends are accepted. A last line without its
-/// line end (cut off by a power cut while it was written) is left out. Fails, naming
-/// the line, on a missing column, a value that is not a number, a frequency
-/// that is not positive, elapsed seconds that do not increase, or a file
-/// without any second.
+/// (elapsed_s and frequency_hz are needed, oscillating is taken when there,
+/// others are passed over); a UTF-8 byte order mark and LF line ends are
+/// accepted. A last line without its line end (cut off by a power cut while
+/// it was written) is left out. Fails, naming the line, on a missing column,
+/// a value that is not a number, a frequency that is not positive, an
+/// oscillation flag that is not 0 or 1, elapsed seconds that do not
+/// increase, or a file without any second.
 Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes);
 
 }  // namespace vzr

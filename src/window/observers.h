@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vzr {
@@ -43,6 +44,12 @@ struct RunSampleReport {
   double frequencyHz = 0.0;  ///< FREQ of the last frame
   double thicknessA = 0.0;   ///< THICKNESS, Å, as computed (not rounded)
   double rateAps = 0.0;      ///< RATE, Å/s
+  /// GENERATION: the last frame said the crystal oscillates and no 2 s have
+  /// passed without a frame since.
+  bool oscillating = false;
+  /// Milliseconds on the steady clock from the last decoded frame to the
+  /// tick; none before the first frame. Grows while the monitor is silent.
+  std::optional<std::int64_t> frameAgeMs;
 };
 
 /// Told of the run's course, on the user-interface thread. It must return at

@@ -47,7 +47,7 @@ TEST(CommandLine, VersionIsTheProjectsAndHelpExplainsEveryOption) {
                                      {"--version"},
                                      {"--run-log", "d"},
                                      {"--mqtt", "h"},
-                                     {"--station", "s"},
+                                     {"--station", "s", "--mqtt", "h"},
                                      {"--crystal-blank", "6e6"},
                                      {"--crystal-end", "5e6"}};
   for (const Args& o : options) {

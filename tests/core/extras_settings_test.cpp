@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,58 @@ TEST(ExtrasFile, TheCommandLineWinsAndBadFrequenciesFallBackToTheDefaults) {
             "(6500000 Гц); взяты 6000000 и 5000000 Гц");
 }
 
+TEST(ExtrasFile, AStationWithoutABrokerIsAProblem) {
+  using Station = std::optional<std::string>;
+  using Broker = std::optional<MqttTarget>;
+  const MqttTarget plant{"plant", 1883};
+  struct Case {
+    const char* what;
+    Broker fileMqtt;
+    Station fileStation;
+    Broker commandLineMqtt;
+    Station commandLineStation;
+    Station published;  // none: no live values
+    bool problem;
+  } cases[] = {
+      {"station in the file, no broker", {}, "coater-2", {}, {}, {}, true},
+      {"station and broker in the file", plant, "coater-2", {}, {}, "coater-2", false},
+      {"the file's station, the command line's broker",
+       {},
+       "coater-2",
+       plant,
+       {},
+       "coater-2",
+       false},
+      {"the command line's station, the file's broker",
+       plant,
+       {},
+       {},
+       "coater-3",
+       "coater-3",
+       false},
+      {"a broker, no station", plant, {}, {}, {}, "vzr", false},
+      {"neither", {}, {}, {}, {}, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtrasSettings file;
+    file.mqtt = c.fileMqtt;
+    file.station = c.fileStation;
+    ExtrasSettings commandLine;
+    commandLine.mqtt = c.commandLineMqtt;
+    commandLine.station = c.commandLineStation;
+    std::vector<std::string> problems;
+    const Extras x = resolveExtras(file, commandLine, problems);
+    ASSERT_EQ(x.mqtt.has_value(), c.published.has_value());
+    if (x.mqtt) {
+      EXPECT_EQ(x.mqtt->station, *c.published);
+    }
+    EXPECT_EQ(problems, c.problem
+                            ? std::vector<std::string>{std::string(kStationWithoutMqttProblem)}
+                            : std::vector<std::string>{});
+  }
+}
+
 TEST(ExtrasCommandLine, ReadsTheAdditionsOptions) {
   auto cl = parseCommandLine({"--run-log", "/tmp/logs", "--mqtt=[::1]:1884", "--station",
                               "Установка 2", "--crystal-blank", "5990000", "--crystal-end=5.5e6"});
@@ -98,7 +151,7 @@ TEST(ExtrasCommandLine, ReadsTheAdditionsOptions) {
   EXPECT_EQ(cl->extras.station, "Установка 2");
   EXPECT_EQ(cl->extras.crystalBlankHz, 5990000.0);
   EXPECT_EQ(cl->extras.crystalEndHz, 5500000.0);
-  cl = parseCommandLine({"--run-log=-odd", "--station=-x"});
+  cl = parseCommandLine({"--station=-x", "--run-log=-odd", "--mqtt", "h"});
   ASSERT_TRUE(cl.ok()) << cl.failure().message;
   EXPECT_EQ(cl->extras.runLogDir, "-odd");
   EXPECT_EQ(cl->extras.station, "-x");
@@ -128,6 +181,8 @@ TEST(ExtrasCommandLine, ErrorsSayWhatIsWrong) {
       {{"--crystal-end=0"}, "--crystal-end expects a frequency in Hz above 0, got \"0\""},
       {{"--crystal-blank", "5000000", "--crystal-end", "5000000"},
        "--crystal-blank must be above --crystal-end"},
+      {{"--station", "coater-2"}, "--station needs --mqtt"},
+      {{"--station=coater-2", "--run-log", "/tmp/logs"}, "--station needs --mqtt"},
   };
   for (const auto& c : cases) {
     std::string all;
@@ -217,6 +272,18 @@ TEST_F(WithExtras, CrystalSettingsComeFromTheFileAndProblemsAreToldOnce) {
             "Настройки дополнений (" + extrasPath(dir.path()) +
                 ", командная строка):\nстрока 2: неизвестный параметр «bogus»\nОстальные "
                 "настройки приняты.");
+}
+
+TEST_F(WithExtras, AStationWithoutMqttIsToldAndTheRestIsTaken) {
+  open("station = coater-2\nrun_log = " + dir.file("logs") + "\n");
+  EXPECT_NE(w->runLog(), nullptr);
+  EXPECT_EQ(w->liveValues(), nullptr);
+  w->tellExtrasProblems();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].text,
+            "Настройки дополнений (" + extrasPath(dir.path()) +
+                ", командная строка):\nstation указана без mqtt: живые значения по MQTT не "
+                "передаются\nОстальные настройки приняты.");
 }
 
 TEST_F(WithExtras, AFileThatCannotBeReadIsAProblemNotAnEnd) {

@@ -65,36 +65,74 @@ TEST(RunLogLine, HoldsTheSecondInFixedForm) {
   s.frequencyHz = 5987654.321;
   s.thicknessA = 1234.56;
   s.rateAps = 2.346;
+  s.oscillating = true;
+  s.frameAgeMs = 137;
   EXPECT_EQ(runLogLine(s, 3 * 3600),
-            "2026-01-01T13:15:07+03:00,75,3,\"Ti\"\"O2, мод.\",5987654.32,1234.6,2.35\r\n");
+            "2026-01-01T13:15:07+03:00,75,3,\"Ti\"\"O2, мод.\",5987654.32,1234.6,2.35,1,137\r\n");
+  // The monitor fell silent: the watchdog cleared the oscillation and the
+  // frame has aged; and before any frame there is no age to give.
   s.material = "a\nb";
   s.thicknessA = -0.04;
   s.rateAps = 0.0;
-  EXPECT_EQ(runLogLine(s, 0), "2026-01-01T10:15:07+00:00,75,3,\"a b\",5987654.32,0.0,0.00\r\n");
+  s.oscillating = false;
+  s.frameAgeMs = 61050;
+  EXPECT_EQ(runLogLine(s, 0),
+            "2026-01-01T10:15:07+00:00,75,3,\"a b\",5987654.32,0.0,0.00,0,61050\r\n");
+  s.frameAgeMs.reset();
+  EXPECT_EQ(runLogLine(s, 0), "2026-01-01T10:15:07+00:00,75,3,\"a b\",5987654.32,0.0,0.00,0,\r\n");
+  // The header names every field of the line.
+  EXPECT_EQ(kRunLogHeader,
+            "date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s,oscillating,"
+            "frame_age_ms\r\n");
 }
 
-std::string logOf(std::initializer_list<std::pair<std::int64_t, double>> seconds) {
+struct LoggedSecond {
+  std::int64_t elapsed;
+  double hz;
+  bool oscillating = true;
+};
+
+std::string logOf(std::initializer_list<LoggedSecond> seconds) {
   std::string bytes(kRunLogHeader);
-  for (const auto& [elapsed, hz] : seconds) {
+  for (const LoggedSecond& l : seconds) {
     RunSampleReport s;
-    s.wallDays = kDay2026 + static_cast<double>(elapsed) * kSecond;
-    s.elapsedSeconds = elapsed;
+    s.wallDays = kDay2026 + static_cast<double>(l.elapsed) * kSecond;
+    s.elapsedSeconds = l.elapsed;
     s.layer = 1;
     s.material = "a,\"b\"";
-    s.frequencyHz = hz;
+    s.frequencyHz = l.hz;
+    s.oscillating = l.oscillating;
+    if (l.elapsed > 81) s.frameAgeMs = 100 * l.elapsed;
     bytes += runLogLine(s, 3600);
   }
   return bytes;
 }
 
 TEST(RunLogReader, ReadsWhatTheWriterWrites) {
-  const auto points = readRunLog(logOf({{81, 5999000.25}, {82, 5998998.5}, {84, 5998995.0}}));
+  const auto points =
+      readRunLog(logOf({{81, 5999000.25, true}, {82, 5998998.5, false}, {84, 5998995.0, true}}));
   ASSERT_TRUE(points.ok()) << points.failure().message;
   ASSERT_EQ(points->size(), 3U);
   EXPECT_EQ((*points)[0].elapsedSeconds, 81.0);
   EXPECT_EQ((*points)[0].frequencyHz, 5999000.25);
+  EXPECT_TRUE((*points)[0].oscillating);
+  EXPECT_FALSE((*points)[1].oscillating);
   EXPECT_EQ((*points)[2].elapsedSeconds, 84.0);
   EXPECT_EQ((*points)[2].frequencyHz, 5998995.0);
+  EXPECT_TRUE((*points)[2].oscillating);
+}
+
+TEST(RunLogReader, ALogWithoutTheOscillationColumnOscillatesThroughout) {
+  // As the program wrote its logs before the oscillation and the frame's age
+  // were logged.
+  const auto points = readRunLog(
+      "date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s\r\n"
+      "2026-01-01T01:00:01+01:00,1,1,\"SiO2\",5999000.00,12.3,4.50\r\n"
+      "2026-01-01T01:00:02+01:00,2,1,\"SiO2\",5998990.50,16.8,4.50\r\n");
+  ASSERT_TRUE(points.ok()) << points.failure().message;
+  ASSERT_EQ(points->size(), 2U);
+  EXPECT_TRUE((*points)[0].oscillating);
+  EXPECT_TRUE((*points)[1].oscillating);
 }
 
 TEST(RunLogReader, TakesColumnsByNameAndOtherLineEnds) {
@@ -108,6 +146,15 @@ TEST(RunLogReader, TakesColumnsByNameAndOtherLineEnds) {
   ASSERT_EQ(points->size(), 2U);
   EXPECT_EQ((*points)[1].elapsedSeconds, 1.5);
   EXPECT_EQ((*points)[1].frequencyHz, 5999999.0);
+
+  const auto flagged = readRunLog(
+      "oscillating,frequency_hz,elapsed_s\n"
+      " 0 ,6000000,0\n"
+      "1,5999999,1\n");
+  ASSERT_TRUE(flagged.ok()) << flagged.failure().message;
+  ASSERT_EQ(flagged->size(), 2U);
+  EXPECT_FALSE((*flagged)[0].oscillating);
+  EXPECT_TRUE((*flagged)[1].oscillating);
 }
 
 TEST(RunLogReader, LeavesOutALineCutByAPowerCut) {
@@ -129,15 +176,21 @@ TEST(RunLogReader, NamesTheLineItCannotTake) {
       {"a,b,c\r\n1,2,3\r\n",
        "line 1: not a run log: the header has no elapsed_s and frequency_hz columns"},
       {header, "the run log holds no second of a run"},
-      {header + "t,1,1,\"m\",5999000.00,0,0\r\nt,x,1,\"m\",5999000.00,0,0\r\n",
+      {header + "t,1,1,\"m\",5999000.00,0,0,1,\r\nt,x,1,\"m\",5999000.00,0,0,1,\r\n",
        "line 3: elapsed seconds and frequency are not both numbers"},
       {header + "t,1,1,\"m\r\n", "line 2: elapsed seconds and frequency are not both numbers"},
       {header + "t,1,1\r\n", "line 2: elapsed seconds and frequency are not both numbers"},
       {header + "t,1,1,\"m\",0,0,0\r\n", "line 2: the frequency is not above 0 Hz"},
       {header + "t,1,1,\"m\",nan,0,0\r\n",
        "line 2: elapsed seconds and frequency are not both numbers"},
-      {header + "t,2,1,\"m\",5999000,0,0\r\nt,2,1,\"m\",5998000,0,0\r\n",
+      {header + "t,2,1,\"m\",5999000,0,0,1,\r\nt,2,1,\"m\",5998000,0,0,1,\r\n",
        "line 3: the elapsed seconds do not increase"},
+      {header + "t,1,1,\"m\",5999000,0,0,yes,40\r\n", "line 2: the oscillating flag is not 0 or 1"},
+      {header + "t,1,1,\"m\",5999000,0,0,,40\r\n", "line 2: the oscillating flag is not 0 or 1"},
+      {header + "t,1,1,\"m\",5999000,0,0,2,40\r\n", "line 2: the oscillating flag is not 0 or 1"},
+      // Cut before the flag: a line of the old columns under the new header.
+      {header + "t,1,1,\"m\",5999000,0,0,1,\r\nt,2,1,\"m\",5998000,0,0\r\n",
+       "line 3: the oscillating flag is not 0 or 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -37,7 +37,8 @@ struct RunLogFiles : ::testing::Test {
   }
   // One second of the run, as the tick would report it; the clock moves on a second.
   RunSampleReport second(const RunStartReport& run, std::int64_t elapsed, double hz) {
-    RunSampleReport s{time.now(), elapsed, run.layer, run.material, hz, 0.5 * elapsed, 0.5};
+    RunSampleReport s{time.now(), elapsed, run.layer, run.material, hz, 0.5 * elapsed,
+                      0.5,        true,    40};
     w().secondTaken(s);
     time.advance(1000);
     return s;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,31 @@ TEST_F(Observed, StartsSecondsAndStopsOfTheRun) {
   t.w.runButtonClicked();
   EXPECT_EQ(rec.stops, 2);
   EXPECT_EQ(rec.starts.size(), 2U);
+}
+
+TEST_F(Observed, SecondsTellTheOscillationAndHowOldTheLastFrameIs) {
+  t.s.program.layer(1).DENSITY = 1.0F;
+  t.s.program.layer(1).KGF = 100.0F;
+  t.w.runButtonClicked();  // at 0 ms; ticks every 50 ms from here
+  t.p.time.advance(300);   // second 0 at 50 ms: no frame yet
+  t.p.link.receive(frameAt(5990000.0));
+  t.p.time.advance(700);   // second 1 at 1000 ms
+  t.p.time.advance(1000);  // second 2: silent since 300 ms, the watchdog is due at 2300
+  t.p.time.advance(1000);  // second 3: the watchdog has cleared the oscillation
+  t.p.time.advance(500);
+  t.p.link.receive(frameAt(5989990.0, false));  // the monitor is back, the crystal stopped
+  t.p.time.advance(500);                        // second 4
+  struct Expected {
+    bool oscillating;
+    std::optional<std::int64_t> ageMs;
+  } expected[] = {{false, std::nullopt}, {true, 700}, {true, 1700}, {false, 2700}, {false, 500}};
+  ASSERT_EQ(rec.seconds.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rec.seconds[i].elapsedSeconds, std::int64_t(i));
+    EXPECT_EQ(rec.seconds[i].oscillating, expected[i].oscillating);
+    EXPECT_EQ(rec.seconds[i].frameAgeMs, expected[i].ageMs);
+  }
 }
 
 TEST_F(Observed, SecondsGoOnOnceTheLogInMemoryIsFull) {

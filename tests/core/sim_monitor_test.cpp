@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -243,6 +244,36 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
   m->setWriteObserver({});
   const std::lock_guard lock(seenMutex);
   EXPECT_EQ(seen, carried);
+}
+
+TEST(SimMonitor, AReplayedLogClearsTheOscillationBitWhereItsSecondsSaySo) {
+  // Two seconds oscillating, then not; the frequency stays at 6 MHz.
+  MonitorOptions o;
+  o.replay = std::make_shared<const Replay>(
+      std::vector<RunLogPoint>{{0, 6000000.0, true}, {2, 6000000.0, false}}, 0.0);
+  auto m = started(o);
+  ASSERT_TRUE(m);
+  Port port(m->devicePath());
+  ASSERT_TRUE(port.open());
+  const auto ask = [&] {
+    port.send(kRequest);
+    return port.read(4, 500ms).bytes;
+  };
+  const std::vector<std::uint8_t> oscillating{0x04, 0x90, 0x24, 0xC2};
+  const std::vector<std::uint8_t> stopped{0x00, 0x90, 0x24, 0xC2};
+  EXPECT_EQ(ask(), oscillating);
+  // The stopped-crystal switch still clears the bit over a log that oscillates.
+  m->setStopped(true);
+  EXPECT_EQ(ask(), stopped);
+  m->setStopped(false);
+  ASSERT_LT(m->elapsedSeconds(), 1.9)
+      << "the first answers took nearly the two oscillating seconds";
+  EXPECT_EQ(ask(), oscillating);
+
+  ASSERT_TRUE(waitFor([&] { return m->elapsedSeconds() > 2.05; }, 5000ms));
+  EXPECT_EQ(ask(), stopped);
+  // After the log's end its last second holds.
+  EXPECT_EQ(ask(), stopped);
 }
 
 TEST(SimMonitor, NoiseJittersTheFrequencyWithinItsAmplitude) {

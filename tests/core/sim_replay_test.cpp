@@ -36,6 +36,33 @@ TEST(SimReplay, FollowsTheLoggedSecondsAtTheirPace) {
   EXPECT_DOUBLE_EQ(single.frequencyAt(7.0), 5900000.0);
 }
 
+TEST(SimReplay, TheOscillationStepsWithTheLoggedSeconds) {
+  // Not oscillating in the logged seconds 81 and 82 (the monitor fell silent
+  // or the crystal stopped), again from 83.
+  const Replay r({{80, 6000000.0, true},
+                  {81, 5999990.0, false},
+                  {82, 5999990.0, false},
+                  {83, 5999950.0, true}},
+                 0.0);
+  struct Case {
+    double at;
+    bool oscillating;
+  } cases[] = {{-1.0, true}, {0.0, true},   {0.99, true}, {1.0, false},
+               {2.5, false}, {2.99, false}, {3.0, true},  {100.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    EXPECT_EQ(r.oscillatingAt(c.at), c.oscillating);
+  }
+  // Before a log that begins without oscillation, through its lead-in, and
+  // after one that ends so.
+  const Replay quiet({{0, 6000000.0, false}, {1, 5999000.0, true}, {2, 5998000.0, false}}, 10.0);
+  EXPECT_FALSE(quiet.oscillatingAt(0.0));
+  EXPECT_FALSE(quiet.oscillatingAt(10.9));
+  EXPECT_TRUE(quiet.oscillatingAt(11.0));
+  EXPECT_FALSE(quiet.oscillatingAt(12.0));
+  EXPECT_FALSE(quiet.oscillatingAt(1e9));
+}
+
 TEST(SimReplay, OptionsGoWithTheFaultsButNotWithTheCrystal) {
   std::vector<std::string_view> args{"--replay", "run.csv", "--replay-delay=2.5", "--noise", "3",
                                      "--link",   "/tmp/m"};

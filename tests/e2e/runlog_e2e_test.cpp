@@ -103,15 +103,24 @@ class RunLogEndToEndTest : public QObject {
     logged_ = QDir(logs).filePath(files[0]);
 
     const auto lines = linesOf(logged_);
-    QCOMPARE(lines.front().fields.size(), std::size_t{7});
+    QCOMPARE(lines.front().fields.size(), std::size_t{9});
     QCOMPARE(lines.front().fields[1], QString("elapsed_s"));
+    QCOMPARE(lines.front().fields[7], QString("oscillating"));
+    QCOMPARE(lines.front().fields[8], QString("frame_age_ms"));
     const std::size_t seconds = lines.size() - 1;
     QCOMPARE(std::int64_t(seconds), std::int64_t(s.TAKT_GO));
     QCOMPARE(st.linesWritten, std::uint64_t(seconds + 1));
     QCOMPARE(QFileInfo(logged_).size(), qint64(st.bytesWritten));
     for (std::size_t i = 1; i <= seconds; ++i) {
       const Line& l = lines[i];
-      QCOMPARE(l.fields.size(), std::size_t{7});
+      QCOMPARE(l.fields.size(), std::size_t{9});
+      // The monitor answered every poll: the crystal oscillated and the last
+      // frame is younger than the watchdog's 2 s.
+      QCOMPARE(l.fields[7], QString("1"));
+      bool aged = false;
+      const int ageMs = l.fields[8].toInt(&aged);
+      QVERIFY2(aged && ageMs >= 0 && ageMs < 2000,
+               qPrintable(QString("second %1: frame age \"%2\"").arg(i).arg(l.fields[8])));
       // Whole seconds of run time: the first tick may already be in the
       // next second of the clock.
       const qint64 elapsed = l.fields[1].toLongLong();
@@ -137,6 +146,66 @@ class RunLogEndToEndTest : public QObject {
                  .match(lines[1].fields[0])
                  .hasMatch(),
              qPrintable(lines[1].fields[0]));
+  }
+
+  void aSilentMonitorIsMarkedInTheLog() {
+    vzr::sim::MonitorOptions o;
+    o.crystal.rate = 5.0;
+    o.link = dir_.filePath("silent-monitor").toStdString();
+    auto mon = std::move(vzr::sim::PtyMonitor::create(o)).value();
+    mon->start();
+    const QString logs = dir_.filePath("silent-logs");
+    auto app = programOn(mon->devicePath(), logs);
+    QVERIFY(app);
+    vzr::ProgramState& s = app->state();
+    QTRY_COMPARE_WITH_TIMEOUT(s.GENERATION, vzr::kTrue, 2000);
+    app->core().runButtonClicked();
+    QTest::qWait(1500);
+    mon->setSilent(true);
+    QTRY_COMPARE_WITH_TIMEOUT(s.GENERATION, vzr::kFalse, 3000);
+    QTest::qWait(1200);
+    mon->setSilent(false);
+    QTRY_COMPARE_WITH_TIMEOUT(s.GENERATION, vzr::kTrue, 2000);
+    QTest::qWait(1500);
+    app->core().runButtonClicked();
+    app->core().runLog()->flush();
+
+    const QStringList files = QDir(logs).entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const auto lines = linesOf(QDir(logs).filePath(files[0]));
+    QVERIFY(lines.size() > 5);
+    // Seconds: answered (1, young frame), silent (the frame ages by the
+    // second; 0 once the watchdog has given up on it), answered again.
+    enum Phase { kAnswered, kSilent, kBack } phase = kAnswered;
+    int previousAge = -1;
+    int silentUnmarked = 0;
+    int silentMarked = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      const Line& l = lines[i];
+      QCOMPARE(l.fields.size(), std::size_t{9});
+      bool aged = false;
+      const int age = l.fields[8].toInt(&aged);
+      QVERIFY(aged);
+      const bool oscillating = l.fields[7] == "1";
+      const QString where = QString("second %1: %2 %3 ms").arg(i).arg(l.fields[7]).arg(age);
+      if (phase == kAnswered && age >= 800) phase = kSilent;
+      if (phase == kSilent && age < previousAge) phase = kBack;
+      if (phase == kSilent) {
+        // Each second the same frame is older by about that second.
+        if (previousAge >= 0)
+          QVERIFY2(age > previousAge + 500 && age < previousAge + 1500, qPrintable(where));
+        // The flag goes only when the watchdog's 2 s have passed (within the
+        // milliseconds the clock is read in).
+        QVERIFY2(oscillating || age >= 1990, qPrintable(where));
+        ++(oscillating ? silentUnmarked : silentMarked);
+      } else {
+        QVERIFY2(oscillating && age < 800, qPrintable(where));
+      }
+      previousAge = age;
+    }
+    QVERIFY(phase == kBack);
+    QVERIFY(silentUnmarked >= 1);
+    QVERIFY(silentMarked >= 1);
   }
 
   void theLogPlaysBackAsTheMonitorsFrames() {

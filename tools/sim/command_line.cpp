@@ -192,7 +192,9 @@ Replay:
                         vzr --run-log writes) back: the frequency follows the
                         logged seconds at their pace, from the moment the
                         simulator starts, and stays at the last one after the
-                        end. Not together with the crystal options above
+                        end; the oscillation bit follows the log's oscillating
+                        column where it has one. Not together with the crystal
+                        options above
   --replay-delay S      hold the first logged frequency S seconds before
                         playing (time to start the run in the program)
 

@@ -17,7 +17,8 @@ namespace vzr::sim {
 struct MonitorOptions {
   CrystalSettings crystal;
   /// When set, the frequency follows this run log instead of the crystal
-  /// model, from the moment the monitor is created.
+  /// model, from the moment the monitor is created, and so does the
+  /// oscillation bit where the log has its column (`stopped` still clears it).
   std::shared_ptr<const Replay> replay;
   /// The crystal does not oscillate: the oscillation bit is clear, the count
   /// is still reported.

@@ -342,10 +342,12 @@ std::vector<std::uint8_t> PtyMonitor::answerLocked(Clock::time_point now) {
       hz += std::uniform_real_distribution<double>(-noise, noise)(random_);
     }
     const std::uint32_t count = countForFrequency(hz);
-    return std::vector<std::uint8_t>{
-        static_cast<std::uint8_t>(stopped_.load() ? 0 : kGenerationBit),
-        static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 8),
-        static_cast<std::uint8_t>(count)};
+    const bool oscillating =
+        !stopped_.load() && (!options_.replay || options_.replay->oscillatingAt(seconds));
+    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0),
+                                     static_cast<std::uint8_t>(count >> 16),
+                                     static_cast<std::uint8_t>(count >> 8),
+                                     static_cast<std::uint8_t>(count)};
   };
   std::vector<std::uint8_t> frame = reading();
   if (unit(random_) < shortFrameFraction_.load()) {
