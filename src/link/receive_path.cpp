@@ -81,6 +81,12 @@ void onSerialEvent(MainContext& ctx, int code) {
   link.discardInput();
 
   if (s.RUNNING == 1) {
+    if (s.referencePending) {
+      s.referencePending = false;
+      s.FREQ_REF = s.FREQ;
+      takeRunThickness(s);
+      restartRateHistory(s, *s.lastFrameMs);
+    }
     takeRunValues(s);
     showRunValues(ctx);
   }

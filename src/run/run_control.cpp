@@ -28,7 +28,12 @@ void start(MainContext& ctx) {
   // The white cell is the sign of a layer never started; when the table is
   // paged away from the layer, its started flag (which the cell shows) decides.
   const bool fresh = row ? c.tabthick[*row].background == colours::kWhite : layer.STARTED == kFalse;
-  if (fresh) s.FREQ_REF = s.FREQ;
+  if (fresh) {
+    s.FREQ_REF = s.FREQ;
+    // Before the first frame FREQ is no frequency of the crystal: counted
+    // from it, the layer would start millions of Å below zero.
+    s.referencePending = !s.lastFrameMs.has_value();
+  }
   // A tick may come before the run's first frame: what it logs, and what the
   // displays show until then, is the thickness against this run's reference.
   takeRunThickness(s);

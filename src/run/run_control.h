@@ -33,7 +33,8 @@ inline constexpr std::string_view kRunActiveTitle = "КОМАНДА НЕДОСТ
 /// and no change, while the program is empty, the current layer lies beyond
 /// its last layer or has threshold 0, then while the port is closed. A start
 /// marks the layer started, takes FREQ as FREQ_REF unless the layer was
-/// started before, takes the thickness against that reference and starts the
+/// started before (before the program's first frame, FREQ_REF is taken from
+/// the run's first frame), takes the thickness against that reference and starts the
 /// rate afresh, enables Timer5, shows Text16 and Text17 and notes T_START; a
 /// stop disables Timer5, keeps the elapsed time in T_ACCUM and hides the two
 /// displays. The run log is kept either way. The current layer's row is

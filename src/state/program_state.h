@@ -72,6 +72,9 @@ struct ProgramState {
   std::array<std::int64_t, 6> thickHistMs{};
   /// Steady-clock time of the last decoded frame; none before the first.
   std::optional<std::int64_t> lastFrameMs;
+  /// A layer was started fresh before any frame had come: FREQ_REF is taken
+  /// from the first frame of its run.
+  bool referencePending = false;
   float KCAL = 0.0F;  ///< calibration coefficient, kept in the settings file
 
   // Run.

@@ -200,5 +200,32 @@ TEST(RunStart, TheFirstSampleIsTakenAgainstTheRunsOwnReference) {
   }
 }
 
+TEST(RunStart, BeforeTheFirstFrameTheReferenceIsTheRunsFirstFrame) {
+  // Started before the monitor has answered once, the layer counts from the
+  // first frame of its run, not from a frequency of 0.
+  test::RunWindow t;
+  t.s.program.layer(1).DENSITY = 1.0F;
+  t.s.program.layer(1).KGF = 100.0F;
+  t.s.KCAL = 1.0F;
+  ASSERT_FALSE(t.s.lastFrameMs.has_value());
+  t.w.runButtonClicked();
+  ASSERT_EQ(t.s.RUNNING, 1);
+  EXPECT_EQ(t.c.Text16.text, "0");
+  t.p.time.advance(100);
+  t.p.link.receive(frameAt(6100000.0));
+  EXPECT_NEAR(t.s.FREQ_REF, t.s.FREQ, 1e-9);
+  EXPECT_EQ(t.s.THICKNESS, 0.0);
+  EXPECT_EQ(t.s.RATE, 0.0);
+  // Then 5 Hz more falls over 0.4 s: 5 Å (one Hz is one Å here), 12.5 Å/s.
+  const double first = t.s.FREQ;
+  for (int i = 1; i <= 4; ++i) {
+    t.p.time.advance(100);
+    t.p.link.receive(frameAt(6100000.0 - 1.25 * i));
+  }
+  EXPECT_NEAR(t.s.THICKNESS, first - t.s.FREQ, 1e-9);
+  EXPECT_NEAR(t.s.THICKNESS, 5.0, 0.25);
+  EXPECT_NEAR(t.s.RATE, t.s.THICKNESS / 0.4, 1e-6);
+}
+
 }  // namespace
 }  // namespace vzr
