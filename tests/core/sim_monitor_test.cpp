@@ -367,7 +367,6 @@ TEST(SimMonitor, HangUpEndsTheLineAndReattachRestoresTheLink) {
   auto m = started(o);
   ASSERT_TRUE(m);
   EXPECT_EQ(m->devicePath(), o.link);
-  const std::string firstSlave = m->slavePath();
   {
     Port port(o.link);
     ASSERT_TRUE(port.open());
@@ -378,8 +377,9 @@ TEST(SimMonitor, HangUpEndsTheLineAndReattachRestoresTheLink) {
     EXPECT_TRUE(m->hungUp());
     EXPECT_TRUE(port.read(1, 500ms).ended);
   }
+  // The line ended above; the freed terminal's number is not looked at,
+  // since a test running beside this one may have been given it already.
   EXPECT_FALSE(exists(o.link));
-  EXPECT_FALSE(Port(firstSlave).open());
   EXPECT_EQ(m->devicePath(), o.link);
 
   ASSERT_TRUE(m->reattach().ok());
