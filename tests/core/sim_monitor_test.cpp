@@ -201,9 +201,17 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
   EXPECT_EQ(m->answered(), answeredBefore);
   m->setSilent(false);
 
+  // Each cut answer is read once the monitor has written it, so that a late
+  // one cannot be read together with the next.
+  const auto answer = [&](std::size_t want) {
+    const auto answered = m->answered();
+    port.send(kRequest);
+    EXPECT_TRUE(waitFor([&] { return m->answered() > answered; }));
+    return port.read(want, 50ms).bytes;
+  };
   m->setShortFrameFraction(1.0);
   for (int i = 0; i < 4; ++i) {
-    const auto got = ask(4, 150ms);
+    const auto got = answer(4);
     SCOPED_TRACE(got.size());
     ASSERT_TRUE(got.size() == 2 || got.size() == 3);
     EXPECT_TRUE(std::equal(got.begin(), got.end(), normal.begin()));
@@ -212,7 +220,7 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
 
   m->setGarbageFraction(1.0);
   for (int i = 0; i < 4; ++i) {
-    const auto got = ask(9, 150ms);
+    const auto got = answer(9);
     EXPECT_GE(got.size(), 1U);
     EXPECT_LE(got.size(), 8U);
     EXPECT_NE(got, normal);
