@@ -13,7 +13,8 @@ std::string dataFilePath(const std::string& dir, std::string_view name) {
 }
 
 float libraryValue(std::string_view field) {
-  const double v = leadingNumber(field);
+  // In the file "," separates fields: it is never a decimal mark there.
+  const double v = leadingNumber(field, DecimalMark::Point);
   // A double beyond the float range has no float to convert to.
   constexpr double kMax = std::numeric_limits<float>::max();
   if (v > kMax) return std::numeric_limits<float>::infinity();
