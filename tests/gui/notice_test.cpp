@@ -179,7 +179,10 @@ class NoticeTest : public QObject {
       else
         overTheWindow = true;
     }
-    QVERIFY2(overTheWindow, "no place without room beside the window was tried");
+    // The offscreen screen (800 by 800) has a place like that; a larger one
+    // may have none.
+    if (QGuiApplication::platformName() == "offscreen")
+      QVERIFY2(overTheWindow, "no place without room beside the window was tried");
     app_->core().runButtonClicked();
   }
 
