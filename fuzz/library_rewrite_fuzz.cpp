@@ -37,7 +37,8 @@ std::optional<std::vector<vzr::MaterialBlock>> blocksOf(std::string_view bytes) 
   if (!fields) return std::nullopt;
   check(fields->size() <= static_cast<std::size_t>(vzr::kMoveBufferEntries), "too many fields");
   for (const std::string& f : *fields)
-    check(!std::isnan(vzr::libraryValue(f)), "a field whose value is not a number");
+    check(!std::isnan(vzr::libraryValue(f, vzr::DecimalMark::Point)),
+          "a field whose value is not a number");
   auto blocks = vzr::splitIntoBlocks(*fields);
   if (!blocks) return std::nullopt;
   const std::string written = vzr::blocksFileBytes(*blocks);

@@ -2,6 +2,7 @@
 
 #include "app/settings_file.h"
 #include "base/number_text.h"
+#include "editor/field_input.h"
 #include "editor/table_view.h"
 #include "link/port_opening.h"
 #include "plots/plots.h"
@@ -42,6 +43,8 @@ void runStartUp(MainContext& ctx) {
 
 Status runExit(MainContext& ctx) {
   if (!ctx.kcalLoaded) return {};
+  // A coefficient still being typed is taken as leaving the box would take it.
+  kcalLeft(ctx);
   return writeSettings(ctx.svc.files.dataDir(), ctx.s.KCAL);
 }
 

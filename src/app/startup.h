@@ -9,7 +9,9 @@ namespace vzr {
 /// plots, KCAL read from the settings file and shown.
 void runStartUp(MainContext& ctx);
 
-/// The exit sequence: KCAL written back to the settings file. The failure of
+/// The exit sequence: a value still being typed into Text10 (COEFEDIT) is
+/// taken as leaving the box takes it, then KCAL is written back to the
+/// settings file. The failure of
 /// the write is returned for the caller to report; the exit goes on either
 /// way. Before start-up has read the settings file nothing is written, so
 /// the stored value is not replaced by one the program never had.

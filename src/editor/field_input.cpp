@@ -33,10 +33,16 @@ int layerOfRow(const MainContext& ctx, int row) {
   return LayerProgram::isLayerNumber(k) ? k : 0;
 }
 
+// What the operator typed, where a comma stands for the decimal point as
+// much as a point does.
+double typedNumber(std::string_view text) {
+  return leadingNumber(text, DecimalMark::PointOrComma);
+}
+
 // Stores the cell's leading number into `field` when it fits a single, and
 // shows the stored value.
 void storeSingle(Control& cell, float& field) {
-  if (const auto v = roundToSingle(leadingNumber(cell.text))) field = *v;
+  if (const auto v = roundToSingle(typedNumber(cell.text))) field = *v;
   cell.text = singleText(field);
 }
 
@@ -49,7 +55,7 @@ void thresholdCellChanged(MainContext& ctx, int row) {
   Control& cell = ctx.c.tabporthic[static_cast<std::size_t>(row)];
 
   LayerRecord& layer = s.program.layer(k);
-  if (const auto stored = roundHalfEvenInt16(leadingNumber(cell.text))) layer.THRESHOLD = *stored;
+  if (const auto stored = roundHalfEvenInt16(typedNumber(cell.text))) layer.THRESHOLD = *stored;
   ctx.c.Text14.text = integerText(s.current().THRESHOLD);
   cell.text = integerText(layer.THRESHOLD);
   ctx.c.Text17.text = integerText(s.current().THRESHOLD);

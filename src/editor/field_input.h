@@ -20,6 +20,8 @@ enum class CellColumn { tabporthic, tabp, tabz, tabkgf };
 /// the cell shows the stored threshold, RATE_SCALE becomes 5 (Label18 "5") and
 /// both plots are redrawn. Rewriting the cell here raises no further change
 /// action: it would only store the same value again. Any other row is ignored.
+/// In every number the operator types, "," is a decimal point as "." is
+/// (DecimalMark::PointOrComma).
 void thresholdCellChanged(MainContext& ctx, int row);
 
 /// The operator changed the text of a cell of table row `row` (1..8) to `text`

@@ -29,7 +29,7 @@ class Reader {
 
 }  // namespace
 
-double leadingNumber(std::string_view text) {
+double leadingNumber(std::string_view text, DecimalMark mark) {
   Reader in(text);
   bool negative = false;
   if (in.peek() == '+' || in.peek() == '-') {
@@ -53,9 +53,9 @@ double leadingNumber(std::string_view text) {
       if (!point && significant) ++intDigits;
       if (point && !significant) ++fractionZeros;
       number += ch;
-    } else if (ch == '.' && !point) {
+    } else if (!point && (ch == '.' || (ch == ',' && mark == DecimalMark::PointOrComma))) {
       point = true;
-      number += ch;
+      number += '.';  // from_chars reads only the point
     } else {
       break;
     }

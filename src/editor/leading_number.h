@@ -4,14 +4,21 @@
 
 namespace vzr {
 
-/// The number at the start of an operator's text, read leniently: blanks, tabs
-/// and line feeds are skipped wherever they stand; then an optional sign,
-/// digits with at most one "." and an optional exponent (E or e, optional sign,
+/// Which characters stand for the decimal point.
+enum class DecimalMark {
+  Point,         ///< "." only, and "," ends the number: fields of a file
+  PointOrComma,  ///< "." or ",": what the operator types ("1,8" is 1.8)
+};
+
+/// The number at the start of a text, read leniently: blanks, tabs and line
+/// feeds are skipped wherever they stand; then an optional sign, digits with
+/// at most one decimal mark and an optional exponent (E or e, optional sign,
 /// digits) are read up to the first character that does not fit, and the rest
-/// is ignored. A text without a leading number gives 0, "," ends the number.
-/// Whatever the locale, "." is the decimal point. A number beyond double range
+/// is ignored: a second mark of either kind ends the number ("1,5.3" and
+/// "1.5,3" are 1.5). A text without a leading number gives 0. Whatever the
+/// locale, the marks are those `mark` names. A number beyond double range
 /// gives plus or minus infinity, one too small to represent gives 0.
-double leadingNumber(std::string_view text);
+double leadingNumber(std::string_view text, DecimalMark mark);
 
 /// The characters the leading-number rule skips wherever they stand: blank,
 /// tab and line feed.

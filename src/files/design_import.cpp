@@ -58,7 +58,11 @@ Status readHeader(FieldReader& r, LayerProgram& program, DesignImportState& stat
 }  // namespace
 
 bool isDesignFileName(std::string_view path) {
-  return path.size() >= 3 && path.substr(path.size() - 3) == "anl";
+  if (path.size() < 3) return false;
+  const std::string_view ending = path.substr(path.size() - 3);
+  // ASCII letters only: a byte of a UTF-8 name never folds into one of them.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return lower(ending[0]) == 'a' && lower(ending[1]) == 'n' && lower(ending[2]) == 'l';
 }
 
 DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,

@@ -21,8 +21,8 @@ struct DesignImportState {
   std::array<std::int32_t, kMaxLayers + 1> V{};  ///< design value of layer k in entry k
 };
 
-/// True when the last three characters of the name are exactly "anl" (lower
-/// case): the only test made of a design file.
+/// True when the last three characters of the name are "anl" in any letter
+/// case (ASCII: "ANL", "Anl"): the only test made of a design file.
 bool isDesignFileName(std::string_view path);
 
 /// What importing a design did.
@@ -49,7 +49,7 @@ DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
                                 DesignImportState& state);
 
 /// Menu item INPORT: asks for a design file with the open dialog; unless it
-/// is cancelled or its name does not end in "anl", imports it
+/// is cancelled or its name does not end in "anl" (any case), imports it
 /// (importDesignBytes), sets the title to "ВZR" + the path once the records
 /// are read and the density tooltips of table rows 1..8 for the layers done.
 /// Then, in every case, the post-load refresh; an error is shown afterwards in

@@ -113,6 +113,8 @@ Status Application::start() {
   core_->startUp();
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
+  dialogs_->setKeepClear([view = view_.get()] { return view->watchedAreas(); });
+  view_->setNoticeStanding([dialogs = dialogs_.get()] { return dialogs->noticeStanding(); });
   fileDialogs_->setParent(view_.get());
   popups_->setView(view_.get());
   // The operator's actions in the library's windows are drawn at once, like

@@ -32,6 +32,10 @@ bool leavesTheField(Qt::FocusReason reason) {
          reason != Qt::MenuBarFocusReason;
 }
 
+bool isEnter(const QKeyEvent& key) {
+  return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
 std::size_t utf8Offset(const QString& text, int utf16) {
   return static_cast<std::size_t>(text.left(utf16).toUtf8().size());
 }
@@ -104,8 +108,11 @@ QWidget* MainView::createElement(const LayoutElement& e) {
         bindField(t, {false, *column, e.row});
       else if (e.name == "Text10")
         bindField(t, {true, CellColumn::tabporthic, 0});
-      else
-        t->setReadOnly(true);  // a display: nothing reads what would be typed there
+      else {
+        // A display: nothing reads what would be typed there, and Tab passes it by.
+        t->setReadOnly(true);
+        t->setFocusPolicy(Qt::NoFocus);
+      }
       w = t;
       break;
     }
@@ -447,14 +454,55 @@ bool MainView::filterPortSelector(QComboBox* cb, QEvent* event) {
   }
 }
 
+bool MainView::keyEvent(QObject* watched, QEvent* event) {
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (!isEnter(*key)) return false;
+  const auto it = fields_.find(watched);
+  const bool button = qobject_cast<QPushButton*>(watched) != nullptr;
+  if (it == fields_.end() && !button) return false;
+  // A notice does not take the focus, so Enter cannot reach its OK: Enter
+  // meant for it must not act on the window underneath (stop the run, take
+  // a half-typed value). A value typed stays to be taken on leaving the box.
+  if (noticeStanding_ && noticeStanding_()) return true;
+  if (button) return false;
+  // Enter takes the value as leaving the box does; the box keeps the focus.
+  // A held key takes it once.
+  if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+    const Field field = it->second;
+    operatorAction([this, field] {
+      if (field.kcal)
+        core_->kcalLeft();
+      else
+        core_->cellLeft(field.column, field.row);
+    });
+  }
+  return true;
+}
+
+std::vector<QRect> MainView::watchedAreas() const {
+  std::vector<QRect> areas;
+  const auto add = [&areas](const QWidget* w) {
+    if (w != nullptr) areas.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+  };
+  // Hidden ones too: the live displays come up when a run starts.
+  for (const char* name : {"Text16", "Text17", "labfreq", "labdeprate", "labtimego", "gener",
+                           "Command1", "pic1", "pic2"})
+    add(widget(name));
+  if (QWidget* typing = focusWidget(); typing != nullptr && typing->isVisible()) add(typing);
+  return areas;
+}
+
 bool MainView::eventFilter(QObject* watched, QEvent* event) {
+  if (core_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+      keyEvent(watched, event))
+    return true;
   if (auto* button = qobject_cast<QPushButton*>(watched)) {
     // A held key does not repeat the press of the run button. The second
     // press of a quick pair arrives as a double click, which the button
     // takes as a press: every press counts, as on every control.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      const bool enter = isEnter(*key);
       if (key->isAutoRepeat() && (enter || key->key() == Qt::Key_Space)) return true;
       // Enter presses a focused button, as Space does (Qt leaves Enter to
       // dialogs' default buttons only).

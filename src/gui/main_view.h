@@ -44,6 +44,14 @@ class MainView : public QMainWindow {
   PlotWidget* plot(int index) const { return plots_[index]; }
   QAction* menuAction(std::string_view name) const;
   QWidget* client() const { return client_; }
+  /// Tells whether a notice of the program stands on screen; while one does,
+  /// Enter acts on nothing in the window.
+  void setNoticeStanding(std::function<bool()> standing) { noticeStanding_ = std::move(standing); }
+  /// The areas, in global coordinates, that the operator watches during a
+  /// run: the live thickness and threshold, frequency, rate, elapsed time,
+  /// the generation indicator, the run button, both plots, and the widget
+  /// being typed into. A notice is placed clear of them.
+  std::vector<QRect> watchedAreas() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -83,6 +91,8 @@ class MainView : public QMainWindow {
   void connectEditorMenus();
   void fieldEdited(QLineEdit* edit, const Field& field);
   bool focusEvent(const Field& field, QEvent* event);
+  /// Enter on a watched widget; true when the event is taken.
+  bool keyEvent(QObject* watched, QEvent* event);
   /// Runs one operator action on the core and draws the result. An action
   /// that arrives while another is still running (a press replayed when the
   /// pop-up menu closes, say) waits until that one has finished.
@@ -104,6 +114,7 @@ class MainView : public QMainWindow {
   std::array<QtCanvas*, 2> canvases_;
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
+  std::function<bool()> noticeStanding_;
 };
 
 /// Fonts as designed, with the metric-compatible stand-ins for the fonts a

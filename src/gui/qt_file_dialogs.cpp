@@ -3,6 +3,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+
+#include "files/field_error.h"
 
 namespace vzr::gui {
 namespace {
@@ -27,6 +32,50 @@ QString anyCase(const QString& pattern) {
   return out;
 #endif
 }
+
+// Qt's dialog reads a name holding a double quote as a list of quoted names
+// and would choose another file than the one typed: "dir/my\"victim.vzr" is
+// victim.vzr in the dialog's folder, "a \"b\" c.vzr" is b. Such a name is
+// refused with a message over the dialog, which stays open with the name as
+// typed, so that it can be corrected.
+class NameCheckingDialog : public QFileDialog {
+ public:
+  NameCheckingDialog(QWidget* parent, const QString& title, const QString& folder)
+      : QFileDialog(parent, title, folder) {}
+
+  /// Watches the name box: Enter with such a name is refused even where the
+  /// dialog has disabled its accept button for it.
+  void watchNameBox() {
+    nameBox_ = findChild<QLineEdit*>("fileNameEdit");
+    if (nameBox_ != nullptr) nameBox_->installEventFilter(this);
+  }
+
+  void accept() override {
+    if (refused()) return;
+    QFileDialog::accept();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == nameBox_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && refused()) return true;
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
+ private:
+  bool refused() {
+    if (nameBox_ == nullptr || !nameBox_->text().contains(QLatin1Char('"'))) return false;
+    QMessageBox box(QMessageBox::NoIcon, qs(kFileMessageTitle), qs(kQuoteInNameText),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return true;
+  }
+
+  QLineEdit* nameBox_ = nullptr;
+};
 
 }  // namespace
 
@@ -57,7 +106,7 @@ std::optional<std::string> QtFileDialogs::saveFile(std::string_view title,
 std::optional<std::string> QtFileDialogs::run(bool save, std::string_view title,
                                               std::string_view filter) {
   if (beforeShow_) beforeShow_();
-  QFileDialog dialog(parent_, qs(title), lastFolder_);
+  NameCheckingDialog dialog(parent_, qs(title), lastFolder_);
   dialog.setObjectName("fileDialog");
 #ifndef Q_OS_WIN
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -76,6 +125,7 @@ std::optional<std::string> QtFileDialogs::run(bool save, std::string_view title,
   dialog.setLabelText(QFileDialog::FileType, "Тип файлов:");
   dialog.setLabelText(QFileDialog::Accept, save ? "Сохранить" : "Открыть");
   dialog.setLabelText(QFileDialog::Reject, "Отмена");
+  dialog.watchNameBox();
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;

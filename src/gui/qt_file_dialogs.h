@@ -12,9 +12,16 @@
 
 namespace vzr::gui {
 
+/// Told over an open or save dialog whose name holds a double quote.
+inline constexpr std::string_view kQuoteInNameText =
+    "В имени файла не может быть двойной кавычки (\"). Исправьте имя.";
+
 /// The open and save dialogs on QFileDialog (Qt's own dialog, except on
 /// Windows), with Russian captions. Each starts in the folder of the file
-/// last chosen in either; the first in the working folder.
+/// last chosen in either; the first in the working folder. The name is used
+/// as typed: one holding a double quote, which Qt's dialog would read as a
+/// list of quoted names, is refused with kQuoteInNameText and the dialog
+/// stays open.
 class QtFileDialogs : public FileDialogs {
  public:
   /// beforeShow draws the window first, so the dialog stands over current values.

@@ -4,8 +4,12 @@
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <chrono>
 #include <cmath>
+
+#include "gui/notice_placement.h"
 
 namespace vzr::gui {
 namespace {
@@ -44,21 +48,69 @@ void QtEventPump::processPendingEvents() {
   sinceLastPass_.start();
 }
 
+NoticeBox::NoticeBox(const QString& title, const QString& text, QWidget* parent,
+                     std::function<std::vector<QRect>()> keepClear)
+    : QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent),
+      keepClear_(std::move(keepClear)) {
+  plainBox(*this);
+  setAttribute(Qt::WA_DeleteOnClose);
+  // A message box makes itself modal; this one must let the operator work on.
+  setWindowModality(Qt::NonModal);
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  // Its OK is the default button only while the box is the active window:
+  // only then does Enter reach it.
+  if (QPushButton* ok = okButton()) ok->setAutoDefault(false);
+}
+
+QPushButton* NoticeBox::okButton() const {
+  return qobject_cast<QPushButton*>(button(QMessageBox::Ok));
+}
+
+void NoticeBox::place() {
+  QWidget* over = parentWidget();
+  if (over == nullptr || !over->isVisible() || over->screen() == nullptr) return;
+  // The notice's own frame is not known before it is mapped: the main
+  // window's frame stands in for it.
+  const QRect window = over->frameGeometry();
+  const QSize frame = size() + (window.size() - over->geometry().size());
+  move(noticePosition(over->screen()->availableGeometry(), window, frame,
+                      keepClear_ ? keepClear_() : std::vector<QRect>{}));
+}
+
+void NoticeBox::showDefault() {
+  if (QPushButton* ok = okButton()) ok->setDefault(isActiveWindow());
+}
+
+void NoticeBox::showEvent(QShowEvent* event) {
+  // The box takes its size here; it is placed before the window system maps it.
+  QMessageBox::showEvent(event);
+  place();
+  showDefault();
+}
+
+bool NoticeBox::event(QEvent* event) {
+  const bool handled = QMessageBox::event(event);
+  if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+    showDefault();
+  return handled;
+}
+
 void QtDialogs::notice(std::string_view text, std::string_view title) {
   if (beforeShow_) beforeShow_();
   if (!notice_) {
     // Parented so that it stays over the main window and closes with it.
-    notice_ = new QMessageBox(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Ok, parent_);
-    plainBox(*notice_);
-    notice_->setAttribute(Qt::WA_DeleteOnClose);
-    // A message box makes itself modal; this one must let the operator work on.
-    notice_->setWindowModality(Qt::NonModal);
-    notice_->setAttribute(Qt::WA_ShowWithoutActivating);
+    notice_ = new NoticeBox(qs(title), qs(text), parent_, keepClear_);
   } else {
     notice_->setWindowTitle(qs(title));
     notice_->setText(qs(text));
+    // A longer text makes a larger box.
+    if (notice_->isVisible()) notice_->place();
   }
   notice_->show();
+}
+
+bool QtDialogs::noticeStanding() const {
+  return notice_ && notice_->isVisible();
 }
 
 namespace {

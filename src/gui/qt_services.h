@@ -4,16 +4,42 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QRect>
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/event_hook.h"
 #include "window/services.h"
 
 namespace vzr::gui {
 
+/// A notice: a message box that stays over the window without blocking it or
+/// taking the focus, placed clear of what the operator watches. Its OK is the
+/// default button (Enter presses it) only while the box is the active window.
+class NoticeBox : public QMessageBox {
+ public:
+  /// keepClear gives the areas (global coordinates) the box must not hide.
+  NoticeBox(const QString& title, const QString& text, QWidget* parent,
+            std::function<std::vector<QRect>()> keepClear);
+  QPushButton* okButton() const;
+  /// Moves the box beside its parent window, or where it hides the least of
+  /// the areas to keep clear (noticePosition).
+  void place();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void showDefault();
+  std::function<std::vector<QRect>()> keepClear_;
+};
+
 /// Message boxes with one OK button and no icon: modal messages, and notices
-/// that stay over the window without blocking it or taking the focus.
+/// (NoticeBox).
 class QtDialogs : public Dialogs {
  public:
   /// beforeShow draws the window first, so the box stands over current values.
@@ -23,7 +49,13 @@ class QtDialogs : public Dialogs {
   /// A notice while an earlier one is still open replaces its text.
   void notice(std::string_view text, std::string_view title) override;
   /// The notice on screen, if any.
-  QMessageBox* openNotice() const { return notice_; }
+  NoticeBox* openNotice() const { return notice_; }
+  /// True while a notice is on screen.
+  bool noticeStanding() const;
+  /// The areas a notice must not hide.
+  void setKeepClear(std::function<std::vector<QRect>()> keepClear) {
+    keepClear_ = std::move(keepClear);
+  }
   bool showing() const override { return open_ > 0; }
   /// The window the boxes stand over (none: they stand alone).
   void setParent(QWidget* parent) { parent_ = parent; }
@@ -32,7 +64,8 @@ class QtDialogs : public Dialogs {
   QWidget* parent_;
   int open_ = 0;
   AfterEvent beforeShow_;
-  QPointer<QMessageBox> notice_;
+  QPointer<NoticeBox> notice_;
+  std::function<std::vector<QRect>()> keepClear_;
 };
 
 /// Pending events run from inside a handler: every waiting event is handled

@@ -106,8 +106,8 @@ void move(LibraryContext& ctx, bool up) {
 }
 
 // The whole text is one number: blanks around it, an optional sign, digits
-// with at most one point, an optional exponent. A decimal comma is refused
-// rather than read as the end of the number.
+// with at most one decimal mark ("." or ","), an optional exponent. A second
+// mark is refused rather than read as the end of the number.
 bool isNumberText(std::string_view t) {
   std::size_t i = 0;
   const auto blanks = [&] {
@@ -121,7 +121,7 @@ bool isNumberText(std::string_view t) {
   blanks();
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t mantissa = digits();
-  if (i < t.size() && t[i] == '.') {
+  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
     ++i;
     mantissa += digits();
   }
@@ -154,7 +154,7 @@ Result<MaterialEntry> readEntry(const ConfirmationControls& w) {
     return Failure{0, "В названии материала есть знаки, которых нет в кодировке файла библиотеки"};
   const auto positive = [](const std::string& text, float& out) {
     if (!isNumberText(text)) return false;
-    out = libraryValue(text);
+    out = libraryValue(text, DecimalMark::PointOrComma);
     return out > 0.0F && out <= std::numeric_limits<float>::max();
   };
   if (!positive(w.densityBox.text, e.density))

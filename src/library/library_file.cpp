@@ -12,8 +12,8 @@ std::string dataFilePath(const std::string& dir, std::string_view name) {
   return joinPath(dir, name);
 }
 
-float libraryValue(std::string_view field) {
-  const double v = leadingNumber(field);
+float libraryValue(std::string_view field, DecimalMark mark) {
+  const double v = leadingNumber(field, mark);
   // A double beyond the float range has no float to convert to.
   constexpr double kMax = std::numeric_limits<float>::max();
   if (v > kMax) return std::numeric_limits<float>::infinity();

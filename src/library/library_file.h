@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "editor/leading_number.h"
 
 namespace vzr {
 
@@ -19,9 +20,11 @@ inline constexpr int kMaxLibraryFields = 10000;
 std::string dataFilePath(const std::string& dir, std::string_view name);
 
 /// The value of a library field: the number at its start, blanks anywhere
-/// ignored (the lenient leading-number rule), 0 when it does not begin with a
-/// number, in single precision (beyond its range: plus or minus infinity).
-float libraryValue(std::string_view field);
+/// ignored (the lenient leading-number rule, with the decimal marks `mark`
+/// names: Point for the file's fields, PointOrComma for what the operator
+/// types), 0 when it does not begin with a number, in single precision
+/// (beyond its range: plus or minus infinity).
+float libraryValue(std::string_view field, DecimalMark mark);
 
 /// The bytes of the library file for the load. A file beyond the size the
 /// program reads into memory gives its first part, up to its last line

@@ -72,7 +72,8 @@ bool loadLibrary(LibraryContext& ctx) {
     } else {
       if (lib.LIB_COUNT == 0) return failLoad(ctx);
       const auto k = static_cast<std::size_t>(lib.LIB_COUNT);
-      const float v = libraryValue(text);
+      // In the file "," separates fields: it is never a decimal mark there.
+      const float v = libraryValue(text, DecimalMark::Point);
       Control& cell = nextIsDensity ? c.LabP[k] : c.LabZ[k];
       (nextIsDensity ? s.LIB_DENSITY[k] : s.LIB_ZFACTOR[k]) = v;
       cell.text = singleText(v);

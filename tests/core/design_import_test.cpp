@@ -84,12 +84,23 @@ TEST(DesignImport, ThresholdIsVTimesFOverAHundredHalvesToEven) {
   EXPECT_EQ(roundHalfEvenPercentInt16(75, 2.0F), 2);
 }
 
-TEST(DesignImport, OnlyALowerCaseAnlEndingIsADesignFile) {
+TEST(DesignImport, AnAnlEndingInAnyLetterCaseIsADesignFile) {
   struct Case {
     const char* name;
     bool design;
-  } cases[] = {{"/d/x.anl", true}, {"x.ANL", false}, {"x.Anl", false}, {"xanl", true},
-               {"anl", true},      {"nl", false},    {"", false},      {"x.anl ", false}};
+  } cases[] = {{"/d/x.anl", true},
+               {"x.ANL", true},
+               {"x.Anl", true},
+               {"x.aNl", true},
+               {"xanl", true},
+               {"anl", true},
+               {"nl", false},
+               {"", false},
+               {"x.anl ", false},
+               {"x.an1", false},
+               {"x.anl.vzr", false},
+               // Cyrillic "а" (U+0430) in front of "nl": bytes D0 B0, no ASCII letter.
+               {"x.\xD0\xB0nl", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(isDesignFileName(c.name), c.design);
@@ -122,10 +133,10 @@ class ImportMenu : public ::testing::Test {
   DesignImportState state;
 };
 
-TEST_F(ImportMenu, CancelOrANameNotEndingInLowerCaseAnlReadsNothingButRefreshes) {
-  const auto upper = write("design.ANL", "1,a,b,100,c,d,e\r\n500,\"sio2\",x,100\r\n");
+TEST_F(ImportMenu, CancelOrANameNotEndingInAnlReadsNothingButRefreshes) {
+  const auto other = write("design.txt", "1,a,b,100,c,d,e\r\n500,\"sio2\",x,100\r\n");
   importDesign(ctx, state);  // cancelled
-  choose(upper);
+  choose(other);
   importDesign(ctx, state);
   ASSERT_EQ(p.fileDialogs.calls.size(), 2U);
   EXPECT_EQ(p.fileDialogs.calls[0].title, "Импортировать из  LUMASTRAND");
@@ -136,6 +147,18 @@ TEST_F(ImportMenu, CancelOrANameNotEndingInLowerCaseAnlReadsNothingButRefreshes)
   EXPECT_EQ(p.controls.title, "VZR-50");
   EXPECT_TRUE(p.dialogs.boxes.empty());
   EXPECT_EQ(p.controls.Labeln[1].text, "1");
+}
+
+TEST_F(ImportMenu, ANameEndingInCapitalsIsImported) {
+  const auto path = write("DESIGN.ANL", "1,a,b,100,c,d,e\r\n500,\"sio2\",x,100\r\n");
+  choose(path);
+  importDesign(ctx, state);
+  expectRefreshed(1);
+  EXPECT_EQ(p.state.program.NLAYER, 1);
+  EXPECT_EQ(p.state.program.layer(1).THRESHOLD, 500);
+  EXPECT_EQ(p.state.program.layer(1).MATERIAL, "sio2");
+  EXPECT_EQ(p.controls.title, "ВZR" + path);
+  EXPECT_TRUE(p.dialogs.boxes.empty());
 }
 
 TEST_F(ImportMenu, TwelveLayersAreImportedWithTooltipsOnRowsOneToEight) {

@@ -18,51 +18,70 @@ namespace {
 
 TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
   const double inf = std::numeric_limits<double>::infinity();
+  // The value read with "." as the only decimal mark (a file's field) and
+  // with "," as one too (what the operator types).
   struct Case {
     std::string text;
-    double value;
+    double point;
+    double typed;
   } cases[] = {
-      {"1200", 1200.0},
-      {" 1.5 ", 1.5},
-      {"1,5", 1.0},
-      {"", 0.0},
-      {"12abc", 12.0},
-      {"abc", 0.0},
-      {"-", 0.0},
-      {"+", 0.0},
-      {".", 0.0},
-      {"-.", 0.0},
-      {"1e3", 1000.0},
-      {"1E3", 1000.0},
-      {".5", 0.5},
-      {"-.5", -0.5},
-      {"\t7", 7.0},
-      {"7\n", 7.0},
-      {"1 2\t3\n4", 1234.0},  // blanks inside the number are skipped too
-      {"- 4", -4.0},
-      {"+2.5E-1", 0.25},
-      {"2.5e +1", 25.0},
-      {"1e", 1.0},  // an E without digits is not part of the number
-      {"1e+", 1.0},
-      {"2E+x", 2.0},
-      {"1.2.3", 1.2},
-      {"5e2.5", 500.0},
-      {"00012", 12.0},
-      {"--3", 0.0},
-      {"12\r\n", 12.0},
-      {"3,000", 3.0},
-      {"1e400", inf},
-      {"-1e400", -inf},
-      {"1" + std::string(400, '0'), inf},
-      {"1e-400", 0.0},
-      {"0." + std::string(400, '0') + "1", 0.0},
-      {"0." + std::string(1000, '0') + "1e300", 0.0},  // a positive exponent, still too small
-      {"0.1e310", inf},
-      {"0e999999999999999999999", 0.0},
+      {"1200", 1200.0, 1200.0},
+      {" 1.5 ", 1.5, 1.5},
+      {"1,5", 1.0, 1.5},
+      {"1,8", 1.0, 1.8},
+      {"0,4", 0.0, 0.4},
+      {",5", 0.0, 0.5},
+      {"-,5", 0.0, -0.5},
+      {"1 , 5", 1.0, 1.5},
+      {",", 0.0, 0.0},
+      {"1,", 1.0, 1.0},
+      {"1,5.3", 1.0, 1.5},  // one mark counts, of either kind
+      {"1.5,3", 1.5, 1.5},
+      {"1,,5", 1.0, 1.0},
+      {"1,5e2", 1.0, 150.0},
+      {"1e2,5", 100.0, 100.0},
+      {"3,000", 3.0, 3.0},
+      {"", 0.0, 0.0},
+      {"12abc", 12.0, 12.0},
+      {"abc", 0.0, 0.0},
+      {"-", 0.0, 0.0},
+      {"+", 0.0, 0.0},
+      {".", 0.0, 0.0},
+      {"-.", 0.0, 0.0},
+      {"1e3", 1000.0, 1000.0},
+      {"1E3", 1000.0, 1000.0},
+      {".5", 0.5, 0.5},
+      {"-.5", -0.5, -0.5},
+      {"\t7", 7.0, 7.0},
+      {"7\n", 7.0, 7.0},
+      {"1 2\t3\n4", 1234.0, 1234.0},  // blanks inside the number are skipped too
+      {"- 4", -4.0, -4.0},
+      {"+2.5E-1", 0.25, 0.25},
+      {"2.5e +1", 25.0, 25.0},
+      {"1e", 1.0, 1.0},  // an E without digits is not part of the number
+      {"1e+", 1.0, 1.0},
+      {"2E+x", 2.0, 2.0},
+      {"1.2.3", 1.2, 1.2},
+      {"5e2.5", 500.0, 500.0},
+      {"00012", 12.0, 12.0},
+      {"--3", 0.0, 0.0},
+      {"12\r\n", 12.0, 12.0},
+      {"1e400", inf, inf},
+      {"-1e400", -inf, -inf},
+      {"1" + std::string(400, '0'), inf, inf},
+      {"1" + std::string(400, '0') + ",5", inf, inf},
+      {"1e-400", 0.0, 0.0},
+      {"0." + std::string(400, '0') + "1", 0.0, 0.0},
+      {"0," + std::string(400, '0') + "1", 0.0, 0.0},
+      {"0." + std::string(1000, '0') + "1e300", 0.0, 0.0},  // a positive exponent, still too small
+      {"0.1e310", inf, inf},
+      {"0,1e310", 0.0, inf},
+      {"0e999999999999999999999", 0.0, 0.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
-    EXPECT_EQ(leadingNumber(c.text), c.value);
+    EXPECT_EQ(leadingNumber(c.text, DecimalMark::Point), c.point);
+    EXPECT_EQ(leadingNumber(c.text, DecimalMark::PointOrComma), c.typed);
   }
 }
 
@@ -116,6 +135,10 @@ TEST_F(ThresholdCell, RewritesTheCellWithTheStoredInteger) {
   } cases[] = {
       {"250.5", 250, "250"},
       {"251.5", 252, "252"},
+      {"250,5", 250, "250"},
+      {"251,5", 252, "252"},
+      {"1,5.3", 2, "2"},
+      {"-0,5", 0, "0"},
       {"12abc", 12, "12"},
       {"abc", 0, "0"},
       {"-", 0, "0"},
@@ -246,6 +269,8 @@ TEST_F(Cells, TypingIntoAThresholdCellKeyByKey) {
       {"a digit in the middle", 1100, 1, "5", "15100", 2, {15100}},
       {"a letter in the middle ends the number there", 1100, 2, "a5", "115", 3, {11, 115}},
       {"a point at the end", 1100, 4, ".5", "11005", 5, {1100, 11005}},
+      {"a comma at the end", 1100, 4, ",5", "11005", 5, {1100, 11005}},
+      {"a comma in the middle", 1100, 2, ",", "11", 2, {11}},
       {"beyond the 16-bit range", 1100, 4, "00", "11000", 5, {11000, 11000}},
       {"everything deleted, then 7", 1100, 4, "\b\b\b\b7", "7", 1, {110, 11, 1, 0, 7}},
       {"a minus in front", 1100, 0, "-", "-1100", 1, {-1100}},
@@ -273,7 +298,8 @@ TEST_F(Cells, APastedThresholdIsRoundedHalfToEven) {
   struct Case {
     const char* pasted;
     int stored;
-  } cases[] = {{"250.5", 250}, {"251.5", 252}, {"12abc", 12}, {"abc", 0}, {"-0.5e3", -500}};
+  } cases[] = {{"250.5", 250}, {"251.5", 252}, {"250,5", 250},   {"251,5", 252},
+               {"12abc", 12},  {"abc", 0},     {"-0.5e3", -500}, {"-0,5e3", -500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pasted);
     const std::string text = c.pasted;
@@ -292,13 +318,16 @@ TEST_F(Cells, ZAndGeometricFactorsAreStoredOnLeaving) {
     const char* shown;
   } cases[] = {
       {CellColumn::tabz, " 1.5 ", 1.5F, "1.5"},
-      {CellColumn::tabz, "1,5", 1.0F, "1"},
+      {CellColumn::tabz, "1,5", 1.5F, "1.5"},
+      {CellColumn::tabz, "0,4", 0.4F, "0.4"},
+      {CellColumn::tabz, "1,5.3", 1.5F, "1.5"},
       {CellColumn::tabz, "abc", 0.0F, "0"},
       {CellColumn::tabz, "-2e-3", -0.002F, "-0.002"},
       {CellColumn::tabz, "3.4e38", 3.4e38F, "3.4E+38"},
       {CellColumn::tabz, "1e39", 22.0F, "22"},  // beyond single: not stored
       {CellColumn::tabkgf, "", 0.0F, "0"},
       {CellColumn::tabkgf, "98.5%", 98.5F, "98.5"},
+      {CellColumn::tabkgf, "97,25", 97.25F, "97.25"},
       {CellColumn::tabkgf, "1e400", 101.0F, "101"},
   };
   for (const Case& c : cases) {
@@ -397,10 +426,8 @@ TEST_F(CalibrationBox, TheLeadingNumberRule) {
     float kcal;
     const char* shown;
   } cases[] = {
-      {" 2,5", 2.0F, "2"},
-      {"abc", 0.0F, "0"},
-      {"-1.5e0x", -1.5F, "-1.5"},
-      {"1e39", -1.5F, "-1.5"},
+      {" 2,5", 2.5F, "2.5"}, {"1,8", 1.8F, "1.8"},       {"1.5,3", 1.5F, "1.5"},
+      {"abc", 0.0F, "0"},    {"-1.5e0x", -1.5F, "-1.5"}, {"1e39", -1.5F, "-1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -403,6 +403,21 @@ TEST_F(Editing, CorrectionConfirmedReplacesNameDensityAndZOnly) {
   EXPECT_EQ(r.lib.library().LIB_SEL, 3);
 }
 
+TEST_F(Editing, ACommaTypedIsADecimalPointAndTheFileGetsAPoint) {
+  open(3);
+  select(3);
+  r.lib.cormatChosen();
+  type("m3", " 7,25 ", "0,9");
+  r.lib.confirmationAccepted();
+  std::string block = materialBlock(3);
+  block.replace(block.find("\"3.5\""), 5, "\"7.25\"");
+  block.replace(block.rfind("\"0.3\""), 5, "\"0.9\"");
+  EXPECT_EQ(r.libraryBytes(), materialBlock(1) + materialBlock(2) + block);
+  EXPECT_EQ(r.p.state.LIB_DENSITY[3], 7.25F);
+  EXPECT_EQ(r.p.state.LIB_ZFACTOR[3], 0.9F);
+  EXPECT_TRUE(r.p.dialogs.boxes.empty());
+}
+
 TEST_F(Editing, DeclinedOrClosedChangesNothing) {
   open(3);
   select(2);
@@ -434,7 +449,8 @@ TEST_F(Editing, TypedValuesThatCannotBeStoredKeepTheWindowOpen) {
        "В названии материала есть знаки, которых нет в кодировке файла библиотеки"},
       {"a", "", "1", "Плотность должна быть положительным числом с десятичной точкой"},
       {"a", "abc", "1", "Плотность должна быть положительным числом с десятичной точкой"},
-      {"a", "2,2", "1", "Плотность должна быть положительным числом с десятичной точкой"},
+      {"a", "2,2,", "1", "Плотность должна быть положительным числом с десятичной точкой"},
+      {"a", "2,2.1", "1", "Плотность должна быть положительным числом с десятичной точкой"},
       {"a", "-1", "1", "Плотность должна быть положительным числом с десятичной точкой"},
       {"a", "0", "1", "Плотность должна быть положительным числом с десятичной точкой"},
       {"a", "1e39", "1", "Плотность должна быть положительным числом с десятичной точкой"},

@@ -67,6 +67,35 @@ TEST_F(StartUp, ExitKeepsTheOperatorsValueForTheNextStart) {
   EXPECT_EQ(w.controls().Text10.text, "2.5");
 }
 
+TEST_F(StartUp, ExitTakesACoefficientStillBeingTyped) {
+  // Typed into K and never left: the menu's "Выйти", closing the window or a
+  // signal comes straight after the last keystroke.
+  for (const ExitRequest by : {ExitRequest::Operator, ExitRequest::Signal}) {
+    SCOPED_TRACE(by == ExitRequest::Operator ? "operator" : "signal");
+    test::writeFile(ini, "1.9\r\n");
+    FakePlatform p(dir.path());
+    MainWindow w{p.state, p.services()};
+    w.startUp();
+    w.kcalFocusReceived();
+    w.kcalEdited("2");
+    w.kcalEdited("2,");
+    w.kcalEdited("2,5");
+    EXPECT_EQ(p.state.KCAL, 1.9F);
+    EXPECT_TRUE(w.exit(by).ok());
+    EXPECT_EQ(p.state.KCAL, 2.5F);
+    EXPECT_EQ(test::readFile(ini), "2.5\r\n");
+  }
+  // Without an edit the box's text is not the coefficient: KCAL is kept.
+  test::writeFile(ini, "1.9\r\n");
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  w.kcalFocusReceived();
+  w.context().c.Text10.text = "7";
+  EXPECT_TRUE(w.exit().ok());
+  EXPECT_EQ(test::readFile(ini), "1.9\r\n");
+}
+
 TEST_F(StartUp, UnreadableAndUnwritableSettingsDoNotStopTheProgram) {
   std::filesystem::create_directory(ini);  // a folder where the file should be
   FakePlatform p(dir.path());

@@ -41,6 +41,8 @@ TEST(CaretAfterRewrite, StaysWhereTheOperatorTypesOn) {
       {"letter after the number", "12", "12a", 3, "12", 2},
       {"letter in the middle", "1200", "12a00", 3, "12", 2},
       {"point in the middle", "1200", "12.00", 3, "12", 2},
+      {"comma in the middle", "1200", "12,00", 3, "12", 2},
+      {"digit after a comma", "250", "250,5", 5, "250", 3},
       {"beyond the range at the end", "3276", "32768", 5, "3276", 4},
       {"beyond the range in the middle", "3276", "32976", 3, "3276", 2},
       {"minus deleted beyond the range", "-32768", "32768", 0, "-32768", 1},

@@ -267,11 +267,9 @@ class LayerEditingGuiTest : public QObject {
     QTest::keySequence(box, QKeySequence::SelectAll);
     QTest::keyClicks(box, "2,5");
     QCOMPARE(state().KCAL, kcal);
-    QTest::keyClick(box, Qt::Key_Return);  // Enter does not leave the box
-    QCOMPARE(state().KCAL, kcal);
     QTest::keyClick(box, Qt::Key_Tab);
-    QCOMPARE(state().KCAL, 2.0F);
-    QCOMPARE(box->text(), QString("2"));
+    QCOMPARE(state().KCAL, 2.5F);
+    QCOMPARE(box->text(), QString("2.5"));
   }
 
   void newProjectFromTheFileMenu() {
