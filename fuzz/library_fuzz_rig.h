@@ -110,7 +110,8 @@ struct LibraryRig {
   /// Boxes other than the failed load's.
   int otherBoxes() const {
     int n = 0;
-    for (const auto& b : p.fakes.dialogs.boxes) n += b.text != kLibraryLoadFailed;
+    for (const auto& b : p.fakes.dialogs.boxes)
+      n += b.text != kLibraryLoadFailed && b.text.rfind(kLibraryValuesOutOfRange, 0) != 0;
     return n;
   }
 

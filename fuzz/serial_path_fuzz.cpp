@@ -195,7 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.p.fakes.time.advance(4 * script.byte());
         break;
       case 5:
+        // A start shows the run's own values at once.
         rig.w.runButtonClicked();
+        mayMeasure = true;
         break;
       case 6: {
         const int row = 1 + script.byte() % vzr::kRowsPerPage;
