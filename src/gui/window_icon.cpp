@@ -11,8 +11,9 @@
 namespace vzr::gui {
 namespace {
 
-// Each answer comes from a QIcon of the file made for it and dropped after
-// it, so that it is the same as that of the icon held whole.
+// Every answer is that of QIcon(path): the picture at its own size is read
+// as that icon reads it, anything else is asked of such an icon made for
+// the request and dropped after it.
 class OnDemandIconEngine : public QIconEngine {
  public:
   OnDemandIconEngine(QString path, QList<QSize> sizes)
