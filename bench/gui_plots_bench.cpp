@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include <QImage>
+
 #include "bench_platform.h"
 #include "plots/plots.h"
+#include "qt_app.h"
 
 #include "gui/qt_canvas.h"
 
@@ -56,5 +59,23 @@ void BM_DrawNewSampleQt(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_DrawNewSampleQt)->Arg(1)->Arg(2);
+
+// One repaint of the thickness plot with a full log, as the window's
+// backing store receives it (32-bit pixels).
+void BM_PlotRepaintQt(benchmark::State& st) {
+  vzr::bench::qtApp();
+  const double dpr = static_cast<double>(st.range(0));
+  FullLog log(dpr);
+  vzr::SHOWPLOTS(log.p.ctx);
+  vzr::PlotWidget w(log.thick);
+  w.resize(log.thick.pixelSize());
+  QImage store(w.size() * dpr, QImage::Format_RGB32);
+  store.setDevicePixelRatio(dpr);
+  for (auto _ : st) {
+    w.render(&store);
+    benchmark::DoNotOptimize(store.constBits());
+  }
+}
+BENCHMARK(BM_PlotRepaintQt)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "gui/application.h"
 #include "gui/data_location.h"
 #include "gui/signal_exit.h"
+#include "gui/window_icon.h"
 
 int main(int argc, char* argv[]) {
   // The command line is read before the toolkit starts, so that a bad
@@ -49,7 +50,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName("vzr");
   QCoreApplication::setApplicationVersion(QString::fromUtf8(vzr::kVersion.data()));
   QGuiApplication::setDesktopFileName("ru.vzr50.vzr");
-  QApplication::setWindowIcon(QIcon(":/icons/ru.vzr50.vzr-256.png"));
+  QApplication::setWindowIcon(vzr::gui::iconReadOnDemand(":/icons/ru.vzr50.vzr-256.png"));
   QApplication::setStyle(QStyleFactory::create("Fusion"));
   vzr::gui::installFontSubstitutes();
 

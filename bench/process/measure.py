@@ -10,6 +10,13 @@ pseudo-terminal, side by side with another program that takes the same
   measure.py startup PROGRAM [--runs N]
       Time from starting the process to the first request on the line.
       Prints the median and the spread in milliseconds.
+  measure.py memory  PROGRAM [PROGRAM...] [--seconds S] [--runs N] [--detail]
+      A device that answers every request with a frame of an oscillating
+      crystal. After S seconds of polling, the resident set size (VmRSS of
+      /proc/PID/status); the programs take turns, run after run, and each
+      prints the median over the runs and its difference from the first
+      program. --detail adds the medians of the anonymous, file-backed and
+      private parts (/proc/PID/status, /proc/PID/smaps_rollup).
 
 The program runs on the display given by DISPLAY (an Xvfb server, say),
 with its data folder in a fresh temporary folder.
@@ -109,6 +116,98 @@ def flood(args):
           f"{sent / (t1 - t0):.0f} bytes/s in {args.chunk}-byte pieces over {t1 - t0:.1f} s")
 
 
+def frame_for(hz, status=0x04):
+    """The four bytes a monitor sends for a crystal at hz."""
+    count = round(49996000.0 * 3147109.0 / hz - 16777216.0)
+    count = max(0, min(0xFFFFFF, count))
+    return bytes([status, count >> 16, (count >> 8) & 0xFF, count & 0xFF])
+
+
+def serve_requests(master, seconds, hz=5990000.0):
+    """Answers every request (0x0F 0x01) for the given time with a frame of a
+    crystal whose frequency falls slowly, as while material goes down.
+    Returns the number of requests answered."""
+    t0 = time.monotonic()
+    pending = b""
+    answered = 0
+    while True:
+        left = seconds - (time.monotonic() - t0)
+        if left <= 0:
+            return answered
+        if not select.select([master], [], [], min(left, 0.05))[0]:
+            continue
+        try:
+            pending += os.read(master, 4096)
+        except OSError:
+            return answered
+        while (at := pending.find(b"\x0f\x01")) >= 0:
+            pending = pending[at + 2:]
+            os.write(master, frame_for(hz - 2.0 * answered))
+            answered += 1
+        pending = pending[-1:]
+
+
+MEMORY_FIELDS = ("VmRSS", "RssAnon", "RssFile", "RssShmem")
+ROLLUP_FIELDS = ("Private_Clean", "Private_Dirty", "Shared_Clean", "Shared_Dirty")
+
+
+def kib_fields(path, names):
+    got = {}
+    with open(path) as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in names:
+                got[key] = int(rest.split()[0])
+    return got
+
+
+def memory_once(program, seconds):
+    master, slave, device = open_device()
+    try:
+        with tempfile.TemporaryDirectory() as data:
+            proc = start(program, device, data)
+            try:
+                if not wait_for_request(master, time.monotonic() + 20):
+                    sys.exit(f"{program} never polled")
+                answered = serve_requests(master, seconds)
+                if proc.poll() is not None:
+                    sys.exit(f"{program} ended while polled")
+                got = kib_fields(f"/proc/{proc.pid}/status", MEMORY_FIELDS)
+                got.update(kib_fields(f"/proc/{proc.pid}/smaps_rollup", ROLLUP_FIELDS))
+            finally:
+                proc.terminate()
+                proc.wait(timeout=10)
+    finally:
+        os.close(master)
+        os.close(slave)
+    if answered < seconds * 5:
+        sys.exit(f"{program} polled only {answered} times in {seconds} s")
+    return got
+
+
+def memory(args):
+    samples = {p: [] for p in args.programs}
+    for _ in range(args.runs):
+        for p in args.programs:
+            samples[p].append(memory_once(p, args.seconds))
+
+    def median_mb(p, key):
+        return statistics.median(s[key] for s in samples[p]) / 1024.0
+
+    platform = os.environ.get("QT_QPA_PLATFORM", "xcb")
+    first = args.programs[0]
+    for p in args.programs:
+        rss = [s["VmRSS"] / 1024.0 for s in samples[p]]
+        line = (f"{p}: VmRSS median {median_mb(p, 'VmRSS'):.1f} MB (min {min(rss):.1f}, "
+                f"max {max(rss):.1f}, {args.runs} runs of {args.seconds:g} s polling, {platform})")
+        if p != first:
+            line += f", {median_mb(p, 'VmRSS') - median_mb(first, 'VmRSS'):+.1f} MB against {first}"
+        print(line)
+        if args.detail:
+            parts = ", ".join(f"{k} {median_mb(p, k):.1f}" for k in MEMORY_FIELDS[1:] + ROLLUP_FIELDS)
+            print(f"    {parts} (MB)")
+
+
 def startup(args):
     times = []
     for _ in range(args.runs):
@@ -142,8 +241,13 @@ def main():
     s = sub.add_parser("startup")
     s.add_argument("program")
     s.add_argument("--runs", type=int, default=20)
+    m = sub.add_parser("memory")
+    m.add_argument("programs", nargs="+", metavar="PROGRAM")
+    m.add_argument("--seconds", type=float, default=20.0)
+    m.add_argument("--runs", type=int, default=5)
+    m.add_argument("--detail", action="store_true")
     args = p.parse_args()
-    flood(args) if args.what == "flood" else startup(args)
+    {"flood": flood, "startup": startup, "memory": memory}[args.what](args)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace vzr {
 namespace {
@@ -72,14 +73,20 @@ void QtCanvas::resize(QSize pixelSize, double devicePixelRatio) {
   const double dpr = devicePixelRatio > 0.0 ? devicePixelRatio : 1.0;
   const QSize size = pixelSize.expandedTo(QSize(1, 1));
   if (size == size_ && dpr == dpr_ && !image_.isNull()) return;
-  QImage next(std::max(1, static_cast<int>(std::lround(size.width() * dpr))),
-              std::max(1, static_cast<int>(std::lround(size.height() * dpr))),
-              QImage::Format_RGB32);
-  next.fill(background_);
-  if (!image_.isNull()) {
+  const int w = std::max(1, static_cast<int>(std::lround(size.width() * dpr)));
+  const int h = std::max(1, static_cast<int>(std::lround(size.height() * dpr)));
+  QImage next;
+  if (image_.isNull()) {
+    next = QImage(w, h, QImage::Format_Indexed8);
+    next.setColorTable({background_});
+    next.fill(0);
+  } else {
+    // The drawing scaled smoothly has colours between those drawn.
+    next = QImage(w, h, QImage::Format_RGB32);
+    next.fill(background_);
     QPainter p(&next);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QImage old = image_;
+    QImage old = image_.convertToFormat(QImage::Format_RGB32);
     old.setDevicePixelRatio(1.0);
     p.drawImage(QRect(QPoint(0, 0), next.size()), old);
   }
@@ -91,6 +98,25 @@ void QtCanvas::resize(QSize pixelSize, double devicePixelRatio) {
   sx_ = width_ / kLogicalWidth;
   sy_ = height_ / logicalHeight_;
   changed();
+}
+
+uint QtCanvas::pixelValue(QRgb colour) {
+  if (!indexed()) return colour;
+  const int n = image_.colorCount();
+  for (int i = 0; i < n; ++i)
+    if (image_.color(i) == colour) return static_cast<uint>(i);
+  if (n == 256) {
+    toDirectColour();
+    return colour;
+  }
+  image_.setColor(n, colour);
+  bindPixels();  // a new table detaches an image that a copy shares
+  return static_cast<uint>(n);
+}
+
+void QtCanvas::toDirectColour() {
+  image_ = image_.convertToFormat(QImage::Format_RGB32);
+  bindPixels();
 }
 
 void QtCanvas::bindPixels() {
@@ -112,15 +138,28 @@ void QtCanvas::fillDevice(double x0, double y0, double x1, double y1, QRgb colou
   const int iy1 = std::min(height_, edge(y1, height_));
   if (ix0 >= ix1 || iy0 >= iy1) return;
   if (ix0 == 0 && iy0 == 0 && ix1 == width_ && iy1 == height_) {
-    // The background of every redraw: QImage's fill is vectorised.
-    image_.fill(colour);
+    // The background of every redraw: the picture starts again from one
+    // colour, in indexed pixels. QImage's fill is vectorised.
+    if (!indexed()) {
+      QImage fresh(width_, height_, QImage::Format_Indexed8);
+      fresh.setDevicePixelRatio(dpr_);
+      image_ = std::move(fresh);
+    }
+    image_.setColorTable({colour});
+    image_.fill(0U);
     bindPixels();
     changed();
     return;
   }
-  for (int y = iy0; y < iy1; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
-    std::fill(row + ix0, row + ix1, colour);
+  const uint value = pixelValue(colour);
+  if (indexed()) {
+    for (int y = iy0; y < iy1; ++y)
+      std::memset(bits_ + y * stride_ + ix0, static_cast<int>(value), std::size_t(ix1 - ix0));
+  } else {
+    for (int y = iy0; y < iy1; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits_ + y * stride_);
+      std::fill(row + ix0, row + ix1, static_cast<QRgb>(value));
+    }
   }
   changed();
 }
@@ -157,6 +196,8 @@ void QtCanvas::diagonal(double x1, double y1, double x2, double y2, QRgb colour)
   if (!clipSegment(x1, y1, x2, y2, -margin, -margin, image_.width() + margin,
                    image_.height() + margin))
     return;
+  // The painter does not draw into indexed pixels.
+  if (indexed()) toDirectColour();
   {
     QPainter p(&image_);
     // Device coordinates in: undo the scaling the painter applies for the pixel ratio.

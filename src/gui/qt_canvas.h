@@ -21,6 +21,13 @@ namespace vzr {
 /// the widget's logical pixels. Lines end in square caps and a point is a
 /// square dot of the pen width centred on it. Anything outside the image is
 /// clipped; a primitive with a coordinate that is not a number is skipped.
+///
+/// A plot has a handful of colours, so the image holds a byte a pixel that
+/// indexes the colours drawn since the area was last filled whole: a quarter
+/// of the memory of 32-bit pixels for the same picture. A drawing that needs
+/// more (a 257th colour, a slanted line, which the toolkit's painter draws,
+/// a resized drawing scaled smoothly) goes on in 32-bit pixels until the next
+/// fill of the whole area.
 class QtCanvas : public Canvas {
  public:
   /// An image of `pixelSize` logical pixels at `devicePixelRatio`, filled with `background`.
@@ -30,8 +37,9 @@ class QtCanvas : public Canvas {
   /// Gives the image a new size; what was drawn is scaled into it until the next redraw.
   void resize(QSize pixelSize, double devicePixelRatio);
   /// The drawing, carrying its device pixel ratio: draw it at (0, 0) in logical
-  /// pixels. It shares its pixels with the canvas, so later drawing shows in a
-  /// plain copy too; take copy() for a snapshot.
+  /// pixels. Indexed (Format_Indexed8) or 32-bit (Format_RGB32), opaque
+  /// either way. Take copy() for a snapshot: a plain copy may or may not
+  /// follow later drawing.
   const QImage& image() const { return image_; }
   double devicePixelRatio() const { return dpr_; }
   QSize pixelSize() const { return size_; }
@@ -53,6 +61,12 @@ class QtCanvas : public Canvas {
   // [i, i + 1)) with its edges rounded to the nearest pixel boundary.
   void fillDevice(double x0, double y0, double x1, double y1, QRgb colour);
   void diagonal(double x1, double y1, double x2, double y2, QRgb colour);
+  // The pixel value of a colour in the image as it stands: its index (taken
+  // into the table when new) or, in 32-bit pixels, the colour itself. A full
+  // table turns the image into 32-bit pixels first.
+  uint pixelValue(QRgb colour);
+  bool indexed() const { return image_.format() == QImage::Format_Indexed8; }
+  void toDirectColour();
   void bindPixels();
   void changed() {
     if (!changed_) notifyChange();

@@ -1,7 +1,5 @@
 #include "plant/mqtt_publisher.h"
 
-#include <mosquitto.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +9,7 @@
 
 #include "base/background_thread.h"
 #include "base/date_time_text.h"
+#include "plant/mosquitto_library.h"
 
 namespace vzr {
 namespace {
@@ -32,19 +31,21 @@ struct Waiting {
   SteadyClock::time_point at;
 };
 
-void initLibraryOnce() {
+void initLibraryOnce(const MosquittoLibrary& lib) {
   static std::once_flag once;
-  std::call_once(once, [] { mosquitto_lib_init(); });
+  std::call_once(once, [&lib] { lib.lib_init(); });
 }
 
 }  // namespace
 
 struct MqttPublisher::Shared {
-  explicit Shared(MqttOptions o)
-      : options(std::move(o)),
+  Shared(MqttOptions o, const MosquittoLibrary& l)
+      : lib(l),
+        options(std::move(o)),
         live(liveTopic(options.station)),
         status(statusTopic(options.station)) {}
 
+  const MosquittoLibrary lib;
   const MqttOptions options;
   const std::string live;
   const std::string status;
@@ -75,8 +76,8 @@ struct MqttPublisher::Shared {
     s.unsent.store(0);
     s.connected.store(true);
     s.connects.fetch_add(1);
-    (void)mosquitto_publish(m, nullptr, s.status.c_str(), static_cast<int>(kOnline.size()),
-                            kOnline.data(), 1, true);
+    (void)s.lib.publish(m, nullptr, s.status.c_str(), static_cast<int>(kOnline.size()),
+                        kOnline.data(), 1, true);
   }
   static void onDisconnect(mosquitto*, void* obj, int) {
     Shared& s = of(obj);
@@ -106,12 +107,12 @@ struct MqttPublisher::Shared {
     // The first attempt is the only one outside the library's thread (it
     // looks the host up, which may take long): on a thread of our own.
     unsigned wait = std::max(1U, options.firstRetrySeconds);
-    while (mosquitto_connect_async(mosq, options.broker.host.c_str(), options.broker.port,
-                                   options.keepaliveSeconds) != MOSQ_ERR_SUCCESS) {
+    while (lib.connect_async(mosq, options.broker.host.c_str(), options.broker.port,
+                             options.keepaliveSeconds) != MOSQ_ERR_SUCCESS) {
       if (!waitBeforeRetry(wait)) return false;
       wait = std::min(wait * 2, std::max(wait, options.longestRetrySeconds));
     }
-    return mosquitto_loop_start(mosq) == MOSQ_ERR_SUCCESS;
+    return lib.loop_start(mosq) == MOSQ_ERR_SUCCESS;
   }
 
   void send(const Waiting& w) {
@@ -122,8 +123,8 @@ struct MqttPublisher::Shared {
     const std::string json =
         liveValuesJson(options.station, w.seq, isoLocalDateTimeText(w.days, w.offset), w.frame);
     unsent.fetch_add(1);
-    if (mosquitto_publish(mosq, nullptr, live.c_str(), static_cast<int>(json.size()), json.data(),
-                          0, false) != MOSQ_ERR_SUCCESS) {
+    if (lib.publish(mosq, nullptr, live.c_str(), static_cast<int>(json.size()), json.data(), 0,
+                    false) != MOSQ_ERR_SUCCESS) {
       onPublish(mosq, this, 0);
       dropped.fetch_add(1);
       return;
@@ -158,9 +159,9 @@ struct MqttPublisher::Shared {
     // Said before the disconnect, so the broker keeps "offline" (a clean
     // disconnect does not set off the last will).
     if (wasConnected)
-      (void)mosquitto_publish(mosq, nullptr, status.c_str(), static_cast<int>(kOffline.size()),
-                              kOffline.data(), 1, true);
-    (void)mosquitto_disconnect(mosq);
+      (void)lib.publish(mosq, nullptr, status.c_str(), static_cast<int>(kOffline.size()),
+                        kOffline.data(), 1, true);
+    (void)lib.disconnect(mosq);
     if (wasConnected) {
       std::unique_lock lock(mutex);
       (void)cv.wait_for(lock, kLongestDisconnectWait, [&] { return disconnected; });
@@ -169,25 +170,25 @@ struct MqttPublisher::Shared {
 
   void serve() {
     becomeBackgroundThread();
-    mosq = mosquitto_new(nullptr, true, this);
+    mosq = lib.create(nullptr, true, this);
     if (mosq != nullptr) {
-      (void)mosquitto_int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-      (void)mosquitto_will_set(mosq, status.c_str(), static_cast<int>(kOffline.size()),
-                               kOffline.data(), 1, true);
-      mosquitto_connect_callback_set(mosq, &Shared::onConnect);
-      mosquitto_disconnect_callback_set(mosq, &Shared::onDisconnect);
-      mosquitto_publish_callback_set(mosq, &Shared::onPublish);
+      (void)lib.int_option(mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+      (void)lib.will_set(mosq, status.c_str(), static_cast<int>(kOffline.size()), kOffline.data(),
+                         1, true);
+      lib.connect_callback_set(mosq, &Shared::onConnect);
+      lib.disconnect_callback_set(mosq, &Shared::onDisconnect);
+      lib.publish_callback_set(mosq, &Shared::onPublish);
       const unsigned first = std::max(1U, options.firstRetrySeconds);
-      (void)mosquitto_reconnect_delay_set(mosq, first, std::max(first, options.longestRetrySeconds),
-                                          true);
+      (void)lib.reconnect_delay_set(mosq, first, std::max(first, options.longestRetrySeconds),
+                                    true);
       if (connectFirst()) {
         sendUntilStopped();
         sayOfflineAndDisconnect();
         // The library's thread ends once it sees the disconnect (at once,
         // or when a connection attempt under way gives up).
-        (void)mosquitto_loop_stop(mosq, false);
+        (void)lib.loop_stop(mosq, false);
       }
-      mosquitto_destroy(mosq);
+      lib.destroy(mosq);
       mosq = nullptr;
     }
     const std::lock_guard lock(mutex);
@@ -198,9 +199,9 @@ struct MqttPublisher::Shared {
   }
 };
 
-MqttPublisher::MqttPublisher(MqttOptions options, Clock& clock)
-    : shared_(std::make_shared<Shared>(std::move(options))), clock_(clock) {
-  initLibraryOnce();
+MqttPublisher::MqttPublisher(MqttOptions options, Clock& clock, const MosquittoLibrary& library)
+    : shared_(std::make_shared<Shared>(std::move(options), library)), clock_(clock) {
+  initLibraryOnce(library);
   // The first look-up of the time zone reads its rules; not with a frame.
   lastDays_ = clock_.now();
   offset_ = clock_.utcOffsetSeconds(lastDays_);

@@ -11,6 +11,8 @@
 
 namespace vzr {
 
+struct MosquittoLibrary;
+
 /// Where and how the live values are published.
 struct MqttOptions {
   MqttTarget broker;
@@ -40,9 +42,9 @@ class MqttPublisher : public FrameObserver {
   /// beyond that frames are dropped.
   static constexpr int kMaxUnsent = 50;
 
-  /// Starts connecting at once. `clock` gives each frame's time, on the
-  /// user-interface thread.
-  MqttPublisher(MqttOptions options, Clock& clock);
+  /// Starts connecting at once through `library` (loadMosquittoLibrary).
+  /// `clock` gives each frame's time, on the user-interface thread.
+  MqttPublisher(MqttOptions options, Clock& clock, const MosquittoLibrary& library);
   /// Says "offline" and disconnects, waiting for that at most about two
   /// seconds; a network that hangs longer is left to the threads, which end
   /// on their own.

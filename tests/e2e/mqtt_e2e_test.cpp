@@ -2,7 +2,8 @@
 // program (Qt serial link, event loop, core) polls the simulated monitor and
 // publishes each frame; the test subscribes like a plant system would. The
 // broker is stopped, restarted and frozen under it, and the program as a
-// child process is killed to see its last will.
+// child process is killed to see its last will. A program without live
+// values does not load the MQTT library at all.
 #include <signal.h>
 
 #include <QJsonDocument>
@@ -41,6 +42,12 @@ std::vector<MqttSubscriber::Message> on(const MqttSubscriber& sub, const std::st
 std::string lastStatus(const MqttSubscriber& sub) {
   const auto s = on(sub, "vzr/e2e/status");
   return s.empty() ? std::string() : s.back().payload;
+}
+
+// The files mapped into a running process.
+QByteArray mapsOf(const QProcess& p) {
+  QFile f(QString("/proc/%1/maps").arg(p.processId()));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -215,6 +222,27 @@ class MqttEndToEndTest : public QObject {
     QCOMPARE(app->core().controls().Command1, before.Command1);
   }
 
+  void theClientLibraryIsLoadedOnlyForLiveValues() {
+    auto m = vzr::sim::PtyMonitor::create(vzr::sim::MonitorOptions{});
+    QVERIFY(m);
+    const std::unique_ptr<vzr::sim::PtyMonitor> monitor = std::move(m).value();
+    monitor->start();
+    QProcess p;
+    p.setProgram(VZR_PROGRAM_PATH);
+    p.setArguments({"--port", QString("1=%1").arg(QString::fromStdString(monitor->devicePath())),
+                    "-platform", "offscreen", "--data-dir", dir_.path()});
+    p.start();
+    QVERIFY(p.waitForStarted());
+    // Polling: start-up and the window are done.
+    QTRY_VERIFY_WITH_TIMEOUT(monitor->requests() >= 2, 10000);
+    const QByteArray maps = mapsOf(p);
+    p.kill();
+    QVERIFY(p.waitForFinished(5000));
+    QVERIFY(maps.contains("libQt6Widgets"));
+    QVERIFY2(!maps.contains("libmosquitto"), "the MQTT library is loaded without live values");
+    QVERIFY(!maps.contains("libssl"));
+  }
+
   void theLastWillSaysOfflineWhenTheProgramDies() {
     auto b = broker();
     QVERIFY(b);
@@ -228,6 +256,7 @@ class MqttEndToEndTest : public QObject {
     QVERIFY(p.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!sub.messages().empty() && sub.messages().back().payload == "online",
                              10000);
+    QVERIFY(mapsOf(p).contains("libmosquitto"));
     ::kill(static_cast<pid_t>(p.processId()), SIGKILL);
     QVERIFY(p.waitForFinished(5000));
     QTRY_VERIFY_WITH_TIMEOUT(sub.messages().back().payload == "offline", 10000);

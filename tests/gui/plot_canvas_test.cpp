@@ -142,6 +142,57 @@ class PlotCanvasTest : public QObject {
     QCOMPARE(at(img, 0, 150), kBackground);
   }
 
+  void keepsEveryColourAndWhatWasDrawnBeforeASlantedLine() {
+    // 300 one-pixel columns of different colours: more than a table of 256
+    // holds, so the picture goes on in 32-bit pixels with nothing changed.
+    QtCanvas c(2370, kThickSize);
+    c.setPenWidth(1);
+    const auto colourOf = [](int i) {
+      return vzr::Rgb{std::uint8_t(i % 256), std::uint8_t(i / 256), 7};
+    };
+    for (int i = 0; i < 300; ++i) {
+      const float x = 15.0F * float(i) + 7.5F;  // the centre of column i
+      c.line(x, 0.0F, x, 2370.0F, colourOf(i));
+    }
+    for (int i = 0; i < 300; ++i) {
+      const vzr::Rgb want = colourOf(i);
+      QCOMPARE(at(c.image(), i, 50), QColor(want.r, want.g, want.b));
+    }
+    QCOMPARE(at(c.image(), 310, 50), kBackground);
+
+    // A fill of the whole area starts again; a slanted line over bands
+    // leaves the bands as they were where it does not pass.
+    c.fillRect(0.0F, 0.0F, 4800.0F, 2370.0F, vzr::Rgb{24, 24, 24});
+    c.line(0.0F, 600.0F, 4800.0F, 600.0F, vzr::Rgb{60, 60, 160});  // row 40
+    c.point(3000.0F, 1500.0F, vzr::Rgb{255, 255, 0});              // pixel 200, 100
+    c.line(0.0F, 0.0F, 2370.0F, 2370.0F, vzr::Rgb{255, 0, 0});     // the diagonal x = y
+    const QImage& img = c.image();
+    QCOMPARE(at(img, 120, 120), kRed);
+    QCOMPARE(at(img, 300, 40), kGrid);
+    QCOMPARE(at(img, 40, 41), kBackground);
+    QCOMPARE(at(img, 200, 100), kPoint);
+    QCOMPARE(at(img, 201, 101), kBackground);
+    QCOMPARE(rowsOf(img, 300, kGrid), 1);
+    QCOMPARE(rowsOf(img, 300, kRed), 0);
+  }
+
+  void aResizedDrawingIsScaledUntilTheNextRedraw() {
+    QtCanvas c(2370, kThickSize);
+    c.setPenWidth(1);
+    c.fillRect(0.0F, 0.0F, 2400.0F, 2370.0F, vzr::Rgb{255, 0, 0});  // the left half red
+    c.resize(QSize(640, 316), 1.0);
+    const QImage& img = c.image();
+    QCOMPARE(img.size(), QSize(640, 316));
+    QCOMPARE(at(img, 100, 100), kRed);
+    QCOMPARE(at(img, 500, 100), kBackground);
+    // Where the halves meet the smooth scaling mixes them.
+    const QColor edge = at(img, 319, 100);
+    QVERIFY2(edge != kRed && edge != kBackground, qPrintable(edge.name()));
+    c.clear();
+    QCOMPARE(at(img, 100, 100), kBackground);
+    QCOMPARE(at(img, 319, 100), kBackground);
+  }
+
   void widgetShowsTheCanvasInOneBlit() {
     vzr::PlotWidget w(2385);
     QCOMPARE(w.canvas().pixelSize(), kRateSize);  // drawable before it is shown
