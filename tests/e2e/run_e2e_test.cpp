@@ -46,17 +46,28 @@ class RunEndToEndTest : public QObject {
   // No test waits forever under a box the program shows on a loaded machine.
   vzr::test::StaleBoxCloser staleBoxes_;
 
+  // The simulated monitor depositing at kRate, its link in `dir`.
+  static vzr::sim::MonitorOptions monitorOptions(const QTemporaryDir& dir) {
+    vzr::sim::MonitorOptions o;
+    o.crystal.rate = kRate;
+    o.link = dir.filePath("monitor").toStdString();
+    return o;
+  }
+  static std::unique_ptr<vzr::sim::PtyMonitor> startedMonitor(const vzr::sim::MonitorOptions& o) {
+    auto made = vzr::sim::PtyMonitor::create(o);
+    if (!made.ok()) return nullptr;
+    auto mon = std::move(made).value();
+    mon->start();
+    return mon;
+  }
+
  private slots:
   void aTwentySecondRunFollowsTheDeposition() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    vzr::sim::MonitorOptions o;
-    o.crystal.rate = kRate;
-    o.link = dir.filePath("monitor").toStdString();
-    auto made = vzr::sim::PtyMonitor::create(o);
-    QVERIFY(made.ok());
-    auto mon = std::move(made).value();
-    mon->start();
+    const vzr::sim::MonitorOptions o = monitorOptions(dir);
+    auto mon = startedMonitor(o);
+    QVERIFY(mon);
 
     vzr::CommandLine cl;
     cl.ports[1] = mon->devicePath();
@@ -180,11 +191,9 @@ class RunEndToEndTest : public QObject {
   void commandsDuringARunLeaveItOnItsLayer() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    vzr::sim::MonitorOptions o;
-    o.crystal.rate = kRate;
-    o.link = dir.filePath("monitor").toStdString();
-    auto mon = std::move(vzr::sim::PtyMonitor::create(o)).value();
-    mon->start();
+    const vzr::sim::MonitorOptions o = monitorOptions(dir);
+    auto mon = startedMonitor(o);
+    QVERIFY(mon);
     const QString logDir = dir.filePath("runs");
     QVERIFY(QDir().mkpath(logDir));
 
