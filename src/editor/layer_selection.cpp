@@ -3,7 +3,7 @@
 #include "base/number_text.h"
 #include "editor/layer_editing.h"
 #include "plots/plots.h"
-#include "run/run_log.h"
+#include "run/samples.h"
 #include "window/main_context.h"
 
 namespace vzr {

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "run/run_log.h"
 #include "run/run_tick.h"
+#include "run/samples.h"
 #include "run_window.h"
 
 namespace vzr {

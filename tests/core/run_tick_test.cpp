@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "run/run_log.h"
+#include "run/samples.h"
 #include "run_window.h"
 
 namespace vzr {

@@ -1,4 +1,4 @@
-#include "run/run_log.h"
+#include "run/samples.h"
 
 #include "window/main_context.h"
 
