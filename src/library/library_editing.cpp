@@ -158,9 +158,9 @@ Result<MaterialEntry> readEntry(const ConfirmationControls& w) {
     return out > 0.0F && out <= std::numeric_limits<float>::max();
   };
   if (!positive(w.densityBox.text, e.density))
-    return Failure{0, "Плотность должна быть положительным числом с десятичной точкой"};
+    return Failure{0, "Плотность должна быть положительным числом (например, 2,2 или 2.2)"};
   if (!positive(w.zBox.text, e.zfactor))
-    return Failure{0, "Z фактор должен быть положительным числом с десятичной точкой"};
+    return Failure{0, "Z фактор должен быть положительным числом (например, 0,8 или 0.8)"};
   return e;
 }
 
