@@ -26,15 +26,15 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   TimerFactory& f = services.timerFactory;
   MainTimers& t = ctx_.timers;
   t.Timer1 = f.create([this] { onWatchdogTimer(ctx_); });
-  t.Timer1->setInterval(2000);
+  t.Timer1->setInterval(kWatchdogMs);
   t.Timer2 = f.create([this] { onBlinkTimer(ctx_); });
-  t.Timer2->setInterval(500);
+  t.Timer2->setInterval(kBlinkMs);
   t.Timer5 = f.create([this] { runTick(ctx_); });
-  t.Timer5->setInterval(50);
+  t.Timer5->setInterval(kRunTickMs);
   t.Timer11 = f.create([this] { poll(ctx_); });
-  t.Timer11->setInterval(100);
+  t.Timer11->setInterval(kPollMs);
   t.Timer12 = f.create([this] { onNoResponseTimer(ctx_); });
-  t.Timer12->setInterval(2000);
+  t.Timer12->setInterval(kNoResponseMs);
   services.link.setNotify([this](int code) {
     onSerialEvent(ctx_, code);
     onLinkStatus(ctx_, code);

@@ -63,10 +63,10 @@ void onSerialEvent(MainContext& ctx, int code) {
   s.lastFrameMs = ctx.svc.clock.steadyMs();
 
   if (const auto& t1 = ctx.timers.Timer1) {
-    // Restart the countdown: a full 2000 ms must pass without a frame.
+    // Restart the countdown: a full interval must pass without a frame.
     t1->stop();
     t1->setInterval(0);
-    t1->setInterval(2000);
+    t1->setInterval(kWatchdogMs);
     t1->start();
   }
 

@@ -13,13 +13,20 @@
 
 namespace vzr {
 
+/// The intervals of the main window's timers, in ms.
+inline constexpr int kWatchdogMs = 2000;    ///< Timer1: a full interval without a frame
+inline constexpr int kBlinkMs = 500;        ///< Timer2
+inline constexpr int kRunTickMs = 50;       ///< Timer5
+inline constexpr int kPollMs = 100;         ///< Timer11
+inline constexpr int kNoResponseMs = 2000;  ///< Timer12
+
 /// The timers of the main window.
 struct MainTimers {
-  std::unique_ptr<Timer> Timer1;   ///< generation watchdog, 2000 ms
-  std::unique_ptr<Timer> Timer2;   ///< no-generation blink, 500 ms
-  std::unique_ptr<Timer> Timer5;   ///< run tick, 50 ms
-  std::unique_ptr<Timer> Timer11;  ///< poll, 100 ms
-  std::unique_ptr<Timer> Timer12;  ///< start-up no-response message, 2000 ms
+  std::unique_ptr<Timer> Timer1;   ///< generation watchdog, kWatchdogMs
+  std::unique_ptr<Timer> Timer2;   ///< no-generation blink, kBlinkMs
+  std::unique_ptr<Timer> Timer5;   ///< run tick, kRunTickMs
+  std::unique_ptr<Timer> Timer11;  ///< poll, kPollMs
+  std::unique_ptr<Timer> Timer12;  ///< start-up no-response message, kNoResponseMs
 };
 
 /// The platform services the main window uses.
