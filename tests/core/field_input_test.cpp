@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "editor/leading_number.h"
+#include "base/leading_number.h"
 #include "support/fakes.h"
 #include "support/programs.h"
 
