@@ -1,32 +1,27 @@
 #include "app/extras_settings.h"
 
-#include <charconv>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
+#include "base/number_reading.h"
 #include "base/number_text.h"
+#include "base/trimmed.h"
 #include "base/utf8.h"
 #include "files/file_io.h"
 
 namespace vzr {
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
+// What a line, a name and a value are trimmed of: blanks, and at the end
+// also the CR of a CR LF line end.
+constexpr std::string_view kLeadingBlanks = " \t";
+constexpr std::string_view kTrailingBlanks = " \t\r";
 
 }  // namespace
 
 std::optional<double> frequencySetting(std::string_view text) {
-  double v = 0.0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(v) ||
-      v <= 0.0)
-    return std::nullopt;
+  const auto v = wholeNumber(text, kBareNumber);
+  if (!v || *v <= 0.0) return std::nullopt;
   return v;
 }
 
@@ -37,7 +32,7 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
   while (!bytes.empty()) {
     ++lineNo;
     const std::size_t end = bytes.find('\n');
-    const std::string_view line = trimmed(bytes.substr(0, end));
+    const std::string_view line = trimmed(bytes.substr(0, end), kLeadingBlanks, kTrailingBlanks);
     bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
     if (line.empty() || line.front() == '#' || line.front() == ';') continue;
 
@@ -54,8 +49,8 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
       problem("ожидается «параметр = значение»");
       continue;
     }
-    const std::string key(trimmed(line.substr(0, eq)));
-    const std::string_view value = trimmed(line.substr(eq + 1));
+    const std::string key(trimmed(line.substr(0, eq), kLeadingBlanks, kTrailingBlanks));
+    const std::string_view value = trimmed(line.substr(eq + 1), kLeadingBlanks, kTrailingBlanks);
     ExtrasSettings& s = out.settings;
     if (key == "run_log") {
       if (value.empty()) {

@@ -1,7 +1,7 @@
 #include "editor/field_input.h"
 
+#include "base/leading_number.h"
 #include "base/number_text.h"
-#include "editor/leading_number.h"
 #include "editor/table_view.h"
 #include "editor/threshold_typing.h"
 #include "plots/plots.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "editor/leading_number.h"
+#include "base/leading_number.h"
 
 namespace vzr {
 

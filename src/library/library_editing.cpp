@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/number_reading.h"
 #include "base/number_text.h"
 #include "files/cp1251.h"
 #include "files/file_io.h"
@@ -105,36 +106,6 @@ void move(LibraryContext& ctx, bool up) {
   setLibraryBusy(ctx, false);
 }
 
-// The whole text is one number: blanks around it, an optional sign, digits
-// with at most one decimal mark ("." or ","), an optional exponent. A second
-// mark is refused rather than read as the end of the number.
-bool isNumberText(std::string_view t) {
-  std::size_t i = 0;
-  const auto blanks = [&] {
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-  };
-  const auto digits = [&] {
-    const std::size_t from = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - from;
-  };
-  blanks();
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  std::size_t mantissa = digits();
-  if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
-    ++i;
-    mantissa += digits();
-  }
-  if (mantissa == 0) return false;
-  if (i < t.size() && (t[i] == 'E' || t[i] == 'e')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  blanks();
-  return i == t.size();
-}
-
 struct MaterialEntry {
   std::string name;
   float density = 0.0F;
@@ -153,7 +124,8 @@ Result<MaterialEntry> readEntry(const ConfirmationControls& w) {
   if (utf8ToCp1251(e.name).replaced != 0)
     return Failure{0, "В названии материала есть знаки, которых нет в кодировке файла библиотеки"};
   const auto positive = [](const std::string& text, float& out) {
-    if (!isNumberText(text)) return false;
+    // One number and nothing else, its value as the library reads its own.
+    if (!wholeNumber(text, kTypedNumber)) return false;
     out = libraryValue(text, DecimalMark::PointOrComma);
     return out > 0.0F && out <= std::numeric_limits<float>::max();
   };

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "editor/leading_number.h"
+#include "base/leading_number.h"
 #include "files/file_io.h"
 
 namespace vzr {

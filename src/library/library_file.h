@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/leading_number.h"
 #include "base/result.h"
-#include "editor/leading_number.h"
 
 namespace vzr {
 

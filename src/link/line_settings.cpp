@@ -1,9 +1,10 @@
 #include "link/line_settings.h"
 
 #include <cctype>
-#include <charconv>
 #include <string>
 #include <vector>
+
+#include "base/number_reading.h"
 
 namespace vzr {
 namespace {
@@ -20,8 +21,9 @@ std::vector<std::string_view> splitCommas(std::string_view text) {
 }
 
 bool toInt(std::string_view s, int& out) {
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), out);
-  return res.ec == std::errc{} && res.ptr == s.data() + s.size();
+  const auto v = wholeInteger<int>(s);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 Failure bad(std::string_view text) {

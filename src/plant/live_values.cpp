@@ -1,7 +1,6 @@
 #include "plant/live_values.h"
 
-#include <charconv>
-
+#include "base/number_reading.h"
 #include "base/number_text.h"
 #include "base/utf8.h"
 
@@ -11,12 +10,11 @@ namespace {
 constexpr std::size_t kMaxStationBytes = 64;
 
 Result<int> port(std::string_view text, std::string_view whole) {
-  int v = 0;
-  const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || v < 1 || v > 65535)
+  const auto v = wholeInteger<int>(text);
+  if (!v || *v < 1 || *v > 65535)
     return Failure{0, "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"" +
                           std::string(whole) + "\""};
-  return v;
+  return *v;
 }
 
 std::string jsonString(std::string_view text) {

@@ -1,13 +1,13 @@
 #include "runlog/run_log_format.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 
 #include "base/date_time_text.h"
+#include "base/number_reading.h"
 #include "base/number_text.h"
+#include "base/trimmed.h"
 #include "base/utf8.h"
 
 namespace vzr {
@@ -67,21 +67,9 @@ std::optional<std::vector<std::string>> splitFields(std::string_view line) {
   return fields;
 }
 
-std::optional<double> number(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double v = 0.0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 // A flag written as 1 or 0, blanks around it allowed.
 std::optional<bool> flag(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = trimmed(text, kCsvNumber.blanks);
   if (text == "1") return true;
   if (text == "0") return false;
   return std::nullopt;
@@ -174,8 +162,8 @@ Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes) {
     std::optional<double> elapsed;
     std::optional<double> hz;
     if (fields && fields->size() > std::max(*elapsedColumn, *frequencyColumn)) {
-      elapsed = number((*fields)[*elapsedColumn]);
-      hz = number((*fields)[*frequencyColumn]);
+      elapsed = wholeNumber((*fields)[*elapsedColumn], kCsvNumber);
+      hz = wholeNumber((*fields)[*frequencyColumn], kCsvNumber);
     }
     std::optional<bool> oscillating = true;
     if (oscillatingColumn) {

@@ -3,87 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
-#include "editor/leading_number.h"
 #include "support/fakes.h"
 #include "support/programs.h"
 
 namespace vzr {
 namespace {
-
-TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
-  const double inf = std::numeric_limits<double>::infinity();
-  // The value read with "." as the only decimal mark (a file's field) and
-  // with "," as one too (what the operator types).
-  struct Case {
-    std::string text;
-    double point;
-    double typed;
-  } cases[] = {
-      {"1200", 1200.0, 1200.0},
-      {" 1.5 ", 1.5, 1.5},
-      {"1,5", 1.0, 1.5},
-      {"1,8", 1.0, 1.8},
-      {"0,4", 0.0, 0.4},
-      {",5", 0.0, 0.5},
-      {"-,5", 0.0, -0.5},
-      {"1 , 5", 1.0, 1.5},
-      {",", 0.0, 0.0},
-      {"1,", 1.0, 1.0},
-      {"1,5.3", 1.0, 1.5},  // one mark counts, of either kind
-      {"1.5,3", 1.5, 1.5},
-      {"1,,5", 1.0, 1.0},
-      {"1,5e2", 1.0, 150.0},
-      {"1e2,5", 100.0, 100.0},
-      {"3,000", 3.0, 3.0},
-      {"", 0.0, 0.0},
-      {"12abc", 12.0, 12.0},
-      {"abc", 0.0, 0.0},
-      {"-", 0.0, 0.0},
-      {"+", 0.0, 0.0},
-      {".", 0.0, 0.0},
-      {"-.", 0.0, 0.0},
-      {"1e3", 1000.0, 1000.0},
-      {"1E3", 1000.0, 1000.0},
-      {".5", 0.5, 0.5},
-      {"-.5", -0.5, -0.5},
-      {"\t7", 7.0, 7.0},
-      {"7\n", 7.0, 7.0},
-      {"1 2\t3\n4", 1234.0, 1234.0},  // blanks inside the number are skipped too
-      {"- 4", -4.0, -4.0},
-      {"+2.5E-1", 0.25, 0.25},
-      {"2.5e +1", 25.0, 25.0},
-      {"1e", 1.0, 1.0},  // an E without digits is not part of the number
-      {"1e+", 1.0, 1.0},
-      {"2E+x", 2.0, 2.0},
-      {"1.2.3", 1.2, 1.2},
-      {"5e2.5", 500.0, 500.0},
-      {"00012", 12.0, 12.0},
-      {"--3", 0.0, 0.0},
-      {"12\r\n", 12.0, 12.0},
-      {"1e400", inf, inf},
-      {"-1e400", -inf, -inf},
-      {"1" + std::string(400, '0'), inf, inf},
-      {"1" + std::string(400, '0') + ",5", inf, inf},
-      {"1e-400", 0.0, 0.0},
-      {"0." + std::string(400, '0') + "1", 0.0, 0.0},
-      {"0," + std::string(400, '0') + "1", 0.0, 0.0},
-      {"0." + std::string(1000, '0') + "1e300", 0.0, 0.0},  // a positive exponent, still too small
-      {"0.1e310", inf, inf},
-      {"0,1e310", 0.0, inf},
-      {"0e999999999999999999999", 0.0, 0.0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("text \"" + c.text + "\"");
-    EXPECT_EQ(leadingNumber(c.text, DecimalMark::Point), c.point);
-    EXPECT_EQ(leadingNumber(c.text, DecimalMark::PointOrComma), c.typed);
-  }
-}
 
 // Twenty layers, page 1 on display, current layer 2 with threshold 300.
 class ThresholdCell : public ::testing::Test {

@@ -1,32 +1,16 @@
 #include "sim/command_line.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <sstream>
 
+#include "base/number_reading.h"
 #include "sim/crystal.h"
 
 namespace vzr::sim {
 
 namespace {
-
-std::optional<double> number(std::string_view text) {
-  double v = 0.0;
-  const auto* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-std::optional<std::uint64_t> whole(std::string_view text) {
-  std::uint64_t v = 0;
-  const auto* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-  if (ec != std::errc() || ptr != end) return std::nullopt;
-  return v;
-}
 
 Failure bad(std::string_view option, std::string_view value, std::string_view wanted) {
   std::string m = "invalid value '";
@@ -68,7 +52,7 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
                             std::string_view wanted) -> Result<double> {
       const auto text = value();
       if (!text) return Failure{1, std::string(option) + " needs a value"};
-      const auto v = number(*text);
+      const auto v = wholeNumber(*text, kBareNumber);
       if (!v || (loIncluded ? *v < lo : *v <= lo) || *v > hi) return bad(option, *text, wanted);
       return *v;
     };
@@ -153,7 +137,7 @@ Result<CommandLine> parseCommandLine(std::span<const std::string_view> args) {
     } else if (option == "--seed") {
       const auto text = value();
       if (!text) return Failure{1, "--seed needs a value"};
-      const auto v = whole(*text);
+      const auto v = wholeInteger<std::uint64_t>(*text);
       if (!v) return bad(option, *text, "a whole number of 0 or more");
       m.seed = *v;
     } else {

@@ -1,4 +1,4 @@
-#include "editor/leading_number.h"
+#include "base/leading_number.h"
 
 #include <charconv>
 #include <cmath>
