@@ -341,13 +341,11 @@ std::vector<std::uint8_t> PtyMonitor::answerLocked(Clock::time_point now) {
     if (const double noise = noiseHz_.load(); noise > 0.0) {
       hz += std::uniform_real_distribution<double>(-noise, noise)(random_);
     }
-    const std::uint32_t count = countForFrequency(hz);
     const bool oscillating =
         !stopped_.load() && (!options_.replay || options_.replay->oscillatingAt(seconds));
-    return std::vector<std::uint8_t>{static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0),
-                                     static_cast<std::uint8_t>(count >> 16),
-                                     static_cast<std::uint8_t>(count >> 8),
-                                     static_cast<std::uint8_t>(count)};
+    const auto bytes = encodeFrame(
+        {static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0), countForFrequency(hz)});
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   };
   std::vector<std::uint8_t> frame = reading();
   if (unit(random_) < shortFrameFraction_.load()) {
