@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/frame.h"
 #include "support/null_canvas.h"
 #include "window/main_context.h"
 
@@ -71,7 +72,8 @@ class FrameLink : public IdleSerialLink {
   bool isOpen() const override { return true; }
   std::vector<std::uint8_t> readAll() override {
     ++count;
-    return {0x04, std::uint8_t(count >> 16), std::uint8_t(count >> 8), std::uint8_t(count)};
+    const auto frame = encodeFrame({kGenerationBit, count});
+    return {frame.begin(), frame.end()};
   }
   void setNotify(std::function<void(int)> handler) override { notify = std::move(handler); }
   std::uint32_t count = 9446594;  // 6 MHz

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ points down the layers:
-#   gui -> app -> features (link, editor, plots, run, library, files, runlog, plant, crystal)
-#   -> window -> state -> base
-# Features may use each other; nothing below app may include app/ or gui/.
+#   gui -> app -> sim -> features (link, editor, plots, run, library, files, runlog, plant,
+#   crystal) -> window -> state -> base
+# Features may use each other; nothing below app may include app/ or gui/, and
+# nothing below sim (the simulated monitor, which the Qt layer starts for
+# --simulate) may include sim/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,8 +14,9 @@ rank() {
     state) echo 1 ;;
     window) echo 2 ;;
     link | editor | plots | run | library | files | runlog | plant | crystal) echo 3 ;;
-    app) echo 4 ;;
-    gui) echo 5 ;;
+    sim) echo 4 ;;
+    app) echo 5 ;;
+    gui) echo 6 ;;
     *) echo -1 ;;
   esac
 }

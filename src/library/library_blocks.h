@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "base/result.h"
 
 namespace vzr {
+
+struct PendingEdit;
 
 /// Fields of one material in a library file that the program rewrites: its
 /// name field ("_" and the name) first, its density second, its Z factor last.
@@ -41,5 +45,45 @@ MaterialBlock newMaterialBlock(std::string_view name, float density, float zfact
 
 /// The name a block's name field gives (without its "_").
 std::string blockName(const MaterialBlock& block);
+
+/// What the operator typed into the boxes of the confirmation window.
+struct MaterialEntry {
+  std::string name;
+  std::string density;
+  std::string zfactor;
+};
+
+/// The blocks after an edit, and the material to select in them (0: none).
+struct EditedBlocks {
+  std::vector<MaterialBlock> blocks;
+  int selection = 0;
+};
+
+/// Kinds of a refused edit (Failure::kind).
+/// A box of the entry holds what a block cannot: the confirmation window
+/// stays open for the operator to put it right.
+inline constexpr int kEntryRefused = 1;
+/// The command is dropped and the confirmation window closes; the message,
+/// when there is one, tells the operator why.
+inline constexpr int kEditRefused = 2;
+
+/// Why `edit` cannot be made with `entry` in a library whose materials are
+/// named `names` (in file order), if it cannot, checked in this order: the
+/// edit must name a material by its position and the name it had (else it is
+/// refused without a message); an insert or a correction needs an entry with
+/// a name without double quotes, line breaks or characters the file's code
+/// page lacks, and a density and a Z factor that are positive numbers ("," a
+/// decimal point as "." is); an insert needs room below kLibraryRows
+/// materials (refused without a message); a delete leaves one material at least.
+std::optional<Failure> editRefusal(std::span<const std::string> names, const PendingEdit& edit,
+                                   const MaterialEntry& entry);
+
+/// `edit` made on `blocks` with the operator's `entry`, unless editRefusal
+/// refuses it over the blocks' names: an insert puts a new block before the
+/// edited material and selects it, a delete removes that material's block
+/// and selects none, a correction replaces its name, density and Z factor,
+/// keeps its other fields and keeps it selected.
+Result<EditedBlocks> editBlocks(std::vector<MaterialBlock> blocks, const PendingEdit& edit,
+                                const MaterialEntry& entry);
 
 }  // namespace vzr

@@ -1,12 +1,10 @@
 #include "library/library_editing.h"
 
-#include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include "base/number_reading.h"
 #include "base/number_text.h"
-#include "files/cp1251.h"
 #include "files/file_io.h"
 #include "library/library_blocks.h"
 #include "library/library_file.h"
@@ -89,51 +87,33 @@ void move(LibraryContext& ctx, bool up) {
   const int c = lib.LIB_COUNT;
   if (lib.busy || (up ? !(p >= 2 && p <= c) : !(p >= 1 && p < c))) return;
   constexpr std::string_view kWhat = "Материал не перемещен";
-  setLibraryBusy(ctx, true);
+  const LibraryBusy busy(ctx);
   auto blocks = readBlocks(ctx);
   if (!blocks) {
     tell(ctx, kWhat, blocks.failure());
-  } else {
-    // Blocks counted from 0: material p is block p - 1.
-    const auto upper = static_cast<std::size_t>(up ? p - 2 : p - 1);
-    std::swap(blocks.value()[upper], blocks.value()[upper + 1]);
-    if (const Status st = rewriteAndReload(ctx, *blocks, up ? p - 1 : p + 1); !st) {
-      tell(ctx, kWhat, st.failure());
-    } else {
-      ctx.c.Labn[static_cast<std::size_t>(p)].background = colours::kWhite;
-    }
+    return;
   }
-  setLibraryBusy(ctx, false);
+  // Blocks counted from 0: material p is block p - 1.
+  const auto upper = static_cast<std::size_t>(up ? p - 2 : p - 1);
+  std::swap(blocks.value()[upper], blocks.value()[upper + 1]);
+  if (const Status st = rewriteAndReload(ctx, *blocks, up ? p - 1 : p + 1); !st) {
+    tell(ctx, kWhat, st.failure());
+    return;
+  }
+  ctx.c.Labn[static_cast<std::size_t>(p)].background = colours::kWhite;
 }
 
-struct MaterialEntry {
-  std::string name;
-  float density = 0.0F;
-  float zfactor = 0.0F;
-};
+// What the operator is told a failed edit did not do.
+std::string_view notDone(LibraryEdit kind) {
+  return kind == LibraryEdit::Insert   ? "Материал не вставлен"
+         : kind == LibraryEdit::Delete ? "Материал не удален"
+                                       : "Материал не исправлен";
+}
 
-Result<MaterialEntry> readEntry(const ConfirmationControls& w) {
-  MaterialEntry e;
-  e.name = w.nameBox.text;
-  if (e.name.find_first_not_of(" \t") == std::string::npos)
-    return Failure{0, "Введите название материала"};
-  if (e.name.find('"') != std::string::npos)
-    return Failure{0, "Название материала не может содержать кавычки"};
-  if (e.name.find_first_of("\r\n") != std::string::npos)
-    return Failure{0, "Название материала должно быть одной строкой"};
-  if (utf8ToCp1251(e.name).replaced != 0)
-    return Failure{0, "В названии материала есть знаки, которых нет в кодировке файла библиотеки"};
-  const auto positive = [](const std::string& text, float& out) {
-    // One number and nothing else, its value as the library reads its own.
-    if (!wholeNumber(text, kTypedNumber)) return false;
-    out = libraryValue(text, DecimalMark::PointOrComma);
-    return out > 0.0F && out <= std::numeric_limits<float>::max();
-  };
-  if (!positive(w.densityBox.text, e.density))
-    return Failure{0, "Плотность должна быть положительным числом (например, 2,2 или 2.2)"};
-  if (!positive(w.zBox.text, e.zfactor))
-    return Failure{0, "Z фактор должен быть положительным числом (например, 0,8 или 0.8)"};
-  return e;
+void refuse(LibraryContext& ctx, const Failure& why) {
+  if (!why.message.empty()) ctx.svc.dialogs.message(why.message, kLibraryTitle);
+  // A box the operator can put right keeps the window open.
+  if (why.kind != kEntryRefused) closeConfirmation(ctx);
 }
 
 }  // namespace
@@ -184,74 +164,33 @@ void confirmationTyped(LibraryContext& ctx, ConfirmationBox box, std::string tex
 void confirmationAccepted(LibraryContext& ctx) {
   LibraryState& lib = ctx.lib;
   if (lib.busy) return;
+  // Taken before the file is read: events let in meanwhile may change the boxes.
   const PendingEdit edit = lib.pending;
-  const bool valid = edit.position >= 1 && edit.position <= lib.LIB_COUNT &&
-                     lib.LIB_NAME[static_cast<std::size_t>(edit.position)] == edit.name;
-  if (edit.kind == LibraryEdit::None || !valid) {
-    closeConfirmation(ctx);
+  const ConfirmationControls& w = ctx.confirm;
+  const MaterialEntry entry{w.nameBox.text, w.densityBox.text, w.zBox.text};
+  // What the rows on display refuse is refused without reading the file; the
+  // file is taken only when it holds those rows, so the blocks judge alike.
+  const auto names = std::span(lib.LIB_NAME).subspan(1, static_cast<std::size_t>(lib.LIB_COUNT));
+  if (const auto refused = editRefusal(names, edit, entry)) {
+    refuse(ctx, *refused);
     return;
   }
-
-  std::string_view what;
-  MaterialEntry entry;
-  switch (edit.kind) {
-    case LibraryEdit::Insert:
-    case LibraryEdit::Correct: {
-      auto typed = readEntry(ctx.confirm);
-      if (!typed) {
-        // The window stays open for the operator to put the value right.
-        ctx.svc.dialogs.message(typed.failure().message, kLibraryTitle);
-        return;
-      }
-      entry = std::move(typed).value();
-      what = edit.kind == LibraryEdit::Insert ? "Материал не вставлен" : "Материал не исправлен";
-      if (edit.kind == LibraryEdit::Insert && lib.LIB_COUNT >= kLibraryRows) {
-        closeConfirmation(ctx);
-        return;
-      }
-      break;
-    }
-    case LibraryEdit::Delete:
-      what = "Материал не удален";
-      if (lib.LIB_COUNT <= 1) {
-        ctx.svc.dialogs.message(
-            std::string(what) + ": в библиотеке должен остаться хотя бы один материал.",
-            kLibraryTitle);
-        closeConfirmation(ctx);
-        return;
-      }
-      break;
-    case LibraryEdit::None:
-      break;
-  }
-
-  setLibraryBusy(ctx, true);
+  const LibraryBusy busy(ctx);
   auto blocks = readBlocks(ctx);
   if (!blocks) {
-    tell(ctx, what, blocks.failure());
+    tell(ctx, notDone(edit.kind), blocks.failure());
     closeConfirmation(ctx);
-    setLibraryBusy(ctx, false);
     return;
   }
-  std::vector<MaterialBlock>& v = blocks.value();
-  const auto at = v.begin() + (edit.position - 1);
-  int selection = edit.position;
-  if (edit.kind == LibraryEdit::Insert) {
-    v.insert(at, newMaterialBlock(entry.name, entry.density, entry.zfactor));
-  } else if (edit.kind == LibraryEdit::Delete) {
-    v.erase(at);
-    selection = 0;
-  } else {
-    const MaterialBlock fresh = newMaterialBlock(entry.name, entry.density, entry.zfactor);
-    at->front() = fresh.front();
-    (*at)[1] = fresh[1];
-    at->back() = fresh.back();
+  const auto edited = editBlocks(std::move(blocks).value(), edit, entry);
+  if (!edited) {
+    refuse(ctx, edited.failure());
+    return;
   }
-  if (const Status st = rewriteAndReload(ctx, v, selection); !st) {
-    tell(ctx, what, st.failure());
+  if (const Status st = rewriteAndReload(ctx, edited->blocks, edited->selection); !st) {
+    tell(ctx, notDone(edit.kind), st.failure());
     closeConfirmation(ctx);
   }
-  setLibraryBusy(ctx, false);
 }
 
 void confirmationDeclined(LibraryContext& ctx) {

@@ -96,10 +96,8 @@ bool libraryValuesUsable(const ProgramState& s, int k) {
 
 bool Form_Load(LibraryContext& ctx) {
   if (ctx.lib.busy) return false;
-  setLibraryBusy(ctx, true);
-  const bool ok = loadLibrary(ctx);
-  setLibraryBusy(ctx, false);
-  return ok;
+  const LibraryBusy busy(ctx);
+  return loadLibrary(ctx);
 }
 
 void setLibraryBusy(LibraryContext& ctx, bool busy) {

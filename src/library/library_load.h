@@ -43,6 +43,18 @@ bool libraryValuesUsable(const ProgramState& s, int k);
 /// are unavailable while it is busy.
 void setLibraryBusy(LibraryContext& ctx, bool busy);
 
+/// Holds the window busy (setLibraryBusy) while it lives.
+class LibraryBusy {
+ public:
+  explicit LibraryBusy(LibraryContext& ctx) : ctx_(ctx) { setLibraryBusy(ctx_, true); }
+  ~LibraryBusy() { setLibraryBusy(ctx_, false); }
+  LibraryBusy(const LibraryBusy&) = delete;
+  LibraryBusy& operator=(const LibraryBusy&) = delete;
+
+ private:
+  LibraryContext& ctx_;
+};
+
 /// Brings the editing menu and the selection mark up to date: the commands
 /// are available only for a selected material while the window is not busy
 /// (an insert only below 24 materials, a move only where there is a

@@ -13,8 +13,21 @@ std::optional<Frame> decodeFrame(std::span<const std::uint8_t> bytes) {
   return f;
 }
 
+std::array<std::uint8_t, kFrameBytes> encodeFrame(const Frame& frame) {
+  return {frame.status, static_cast<std::uint8_t>(frame.count >> 16),
+          static_cast<std::uint8_t>(frame.count >> 8), static_cast<std::uint8_t>(frame.count)};
+}
+
 double frequencyFromCount(std::uint32_t count) {
   return 49996000.0 / (16777216.0 + static_cast<double>(count)) * 3147109.0;
+}
+
+std::uint32_t countForFrequency(double hz) {
+  if (!(hz > 0.0)) return kMaxCount;
+  const double count = 49996000.0 * 3147109.0 / hz - 16777216.0;
+  if (count <= 0.0) return 0;
+  if (count >= static_cast<double>(kMaxCount)) return kMaxCount;
+  return static_cast<std::uint32_t>(std::lround(count));
 }
 
 double thicknessFrom(const ThicknessInputs& in) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,8 +25,17 @@ struct Frame {
 /// after the fourth are ignored. Empty when fewer than four bytes are given.
 std::optional<Frame> decodeFrame(std::span<const std::uint8_t> bytes);
 
+/// The four bytes the monitor sends for `frame`, as decodeFrame reads them:
+/// the status, then the count's low 24 bits, most significant byte first.
+std::array<std::uint8_t, kFrameBytes> encodeFrame(const Frame& frame);
+
 /// Crystal frequency in Hz for a count: 49996000 / (2^24 + count) * 3147109.
 double frequencyFromCount(std::uint32_t count);
+
+/// The count a monitor reports for a crystal frequency: frequencyFromCount
+/// turned round, rounded to the nearest count and held to 0..kMaxCount (a
+/// frequency that is not above 0 gives kMaxCount).
+std::uint32_t countForFrequency(double hz);
 
 /// Inputs of the thickness computation for the current layer.
 struct ThicknessInputs {

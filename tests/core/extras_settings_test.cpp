@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -208,14 +207,10 @@ struct WithExtras : ::testing::Test {
     w->setUpExtras(commandLine);
     w->startUp();
   }
-  // A frame of the count nearest to `hz` (the frequency formula turned round).
-  static std::uint32_t countFor(double hz) {
-    return static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
-  }
+  // A frame of the count nearest to `hz`.
   void frame(double hz) {
-    const std::uint32_t count = countFor(hz);
-    p.link.receive({kGenerationBit, static_cast<std::uint8_t>(count >> 16),
-                    static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)});
+    const auto bytes = encodeFrame({kGenerationBit, countForFrequency(hz)});
+    p.link.receive({bytes.begin(), bytes.end()});
   }
 };
 
@@ -252,7 +247,7 @@ TEST_F(WithExtras, ARunGoesToTheFolderOfTheSettingsFile) {
   ASSERT_EQ(points->size(), 3U);  // seconds 0, 1 and 2 of the run
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*points)[i].elapsedSeconds, double(i));
   // The first second holds the frame before the start.
-  EXPECT_NEAR(points->front().frequencyHz, frequencyFromCount(countFor(5999000.0)), 0.005);
+  EXPECT_NEAR(points->front().frequencyHz, frequencyFromCount(countForFrequency(5999000.0)), 0.005);
   EXPECT_LT(points->back().frequencyHz, points->front().frequencyHz);
   EXPECT_TRUE(p.dialogs.notices.empty());
 }

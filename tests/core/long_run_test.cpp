@@ -26,12 +26,10 @@ constexpr double kRate = 2.0;  // Å/s
 // 1, geometric factor 100 % and K = 1, every hertz is an ångström.
 constexpr double kStartHz = 6100000.0;
 
-// The count a monitor reports for the frequency after `seconds`: the inverse
-// of 49996000 / (2^24 + count) * 3147109, to the nearest count (one count is
-// 0.24 Hz here).
+// The count a monitor reports for the frequency after `seconds`, to the
+// nearest count (one count is 0.24 Hz here).
 std::uint32_t countAfter(double seconds) {
-  const double hz = kStartHz - kRate * seconds;
-  return static_cast<std::uint32_t>(std::llround(49996000.0 * 3147109.0 / hz - 16777216.0));
+  return countForFrequency(kStartHz - kRate * seconds);
 }
 
 // A canvas that keeps only what tells a drawing fault: how much was drawn
@@ -82,9 +80,9 @@ struct LongRun : ::testing::Test {
     for (std::int64_t t = 0; t < ms; t += 100) {
       p.time.advance(100);
       for (; answered < p.link.writes.size(); ++answered) {
-        const std::uint32_t n = countAfter(double(p.time.nowMs()) / 1000.0);
-        p.link.receive(
-            {kGenerationBit, std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
+        const auto frame =
+            encodeFrame({kGenerationBit, countAfter(double(p.time.nowMs()) / 1000.0)});
+        p.link.receive({frame.begin(), frame.end()});
       }
       // The fake link keeps every request; only the count matters here.
       if (p.link.writes.size() > 1000) {

@@ -27,8 +27,8 @@ struct Receive : ::testing::Test {
     EXPECT_TRUE(p.link.open().ok());
   }
   void frame(std::uint8_t status, std::uint32_t count) {
-    p.link.receive(
-        {status, std::uint8_t(count >> 16), std::uint8_t(count >> 8), std::uint8_t(count)});
+    const auto bytes = encodeFrame({status, count});
+    p.link.receive({bytes.begin(), bytes.end()});
   }
   void runOn(int layer, float density, float kgf, float kcal, double freqRef) {
     s.RUNNING = 1;

@@ -3,7 +3,6 @@
 // and the run goes on as if they had not been given.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +30,8 @@ struct CountingLibrary : LibraryWindowCalls {
 
 // A frame of the given frequency with the crystal oscillating.
 std::vector<std::uint8_t> frameAt(double hz) {
-  const auto n = static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
-  return {kGenerationBit, std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)};
+  const auto frame = encodeFrame({kGenerationBit, countForFrequency(hz)});
+  return {frame.begin(), frame.end()};
 }
 
 // A ten-layer program, each layer of its own density, running on layer 3:

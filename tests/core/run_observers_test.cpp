@@ -2,7 +2,6 @@
 // wired to them through the main window: crystal life, run log files.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -29,14 +28,11 @@ struct Recorder : FrameObserver, RunObserver {
   void runStopped() override { ++stops; }
 };
 
-// The count a monitor reports for a frequency: the frequency formula turned
-// round, to the nearest count.
+// The frame a monitor sends for a frequency: the count nearest to it.
 std::vector<std::uint8_t> frameAt(double hz, bool oscillating = true) {
-  const auto count =
-      static_cast<std::uint32_t>(std::lround(49996000.0 * 3147109.0 / hz - 16777216.0));
-  return {static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0),
-          static_cast<std::uint8_t>(count >> 16), static_cast<std::uint8_t>(count >> 8),
-          static_cast<std::uint8_t>(count)};
+  const auto frame = encodeFrame(
+      {static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0), countForFrequency(hz)});
+  return {frame.begin(), frame.end()};
 }
 
 struct Observed : ::testing::Test {

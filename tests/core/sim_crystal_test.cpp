@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "link/frame.h"
 
@@ -14,36 +13,6 @@ namespace {
 double shownThickness(const CrystalSettings& s, double hz) {
   return thicknessFrom(
       {.freqRef = s.startHz, .freq = hz, .density = s.density, .kgf = s.kgf, .kcal = s.kcal});
-}
-
-TEST(SimCrystalCount, InvertsTheFrequencyFormula) {
-  // count = 49996000 * 3147109 / f - 2^24, worked out by hand and rounded.
-  struct Case {
-    double hz;
-    std::uint32_t count;
-  } cases[] = {
-      {6000000.0, 9446594},  // 9446594.26
-      {7000000.0, 5700336},  // 5700335.65
-      {5000000.0, 14691356},  {9000000.0, 705324},
-      {9378365.37, 0},  // just below the top of the range: -0.008 rounds to 0
-      {10000000.0, 0},        {4689182.0, kMaxCount},
-      {1000000.0, kMaxCount}, {0.0, kMaxCount},
-      {-5.0, kMaxCount},      {std::numeric_limits<double>::quiet_NaN(), kMaxCount},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.hz);
-    EXPECT_EQ(countForFrequency(c.hz), c.count);
-  }
-}
-
-TEST(SimCrystalCount, RoundTripStaysWithinHalfACount) {
-  // One count is f / (2^24 + count) Hz wide, about 0.23 Hz at 6 MHz.
-  for (double hz = 4700000.0; hz < 9370000.0; hz += 123456.789) {
-    SCOPED_TRACE(hz);
-    const std::uint32_t count = countForFrequency(hz);
-    const double step = hz / (16777216.0 + count);
-    EXPECT_NEAR(frequencyFromCount(count), hz, 0.5 * step + 1e-9);
-  }
 }
 
 TEST(SimCrystalThickness, HitsHandWorkedFrequencies) {

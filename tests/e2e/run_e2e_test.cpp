@@ -117,7 +117,7 @@ class RunEndToEndTest : public QObject {
     QVERIFY(!requests.empty() && requests.front() < seen[reference].at);
 
     // One count of the monitor near 6 MHz, in Å: the resolution of any thickness.
-    const std::uint32_t count = vzr::sim::countForFrequency(o.crystal.startHz);
+    const std::uint32_t count = vzr::countForFrequency(o.crystal.startHz);
     const double resolution =
         vzr::thicknessFrom({vzr::frequencyFromCount(count), vzr::frequencyFromCount(count + 1),
                             o.crystal.density, o.crystal.kgf, s.KCAL});

@@ -245,7 +245,7 @@ class RunLogEndToEndTest : public QObject {
       const auto it = std::upper_bound(requests.begin(), requests.end(), f.at);
       if (it == requests.begin()) continue;
       const double at = std::chrono::duration<double>(*std::prev(it) - created).count();
-      const std::uint32_t count = vzr::sim::countForFrequency(replay->frequencyAt(at));
+      const std::uint32_t count = vzr::countForFrequency(replay->frequencyAt(at));
       const double lo = vzr::frequencyFromCount(count + 1);
       const double hi = vzr::frequencyFromCount(count == 0 ? 0 : count - 1);
       QVERIFY2(f.hz >= lo && f.hz <= hi, qPrintable(QString("at %1 s: %2 Hz, the log had %3")

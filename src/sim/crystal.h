@@ -13,11 +13,6 @@ struct CrystalSettings {
   float kcal = 1.75F;          ///< calibration coefficient
 };
 
-/// The count a monitor reports for a crystal frequency, the inverse of the
-/// program's frequency formula, rounded to the nearest count and held to the
-/// 24-bit range.
-std::uint32_t countForFrequency(double hz);
-
 /// Lowest frequency a frame can carry (count 16777215), about 4689182.83 Hz.
 double lowestFrequency();
 /// Highest frequency a frame can carry (count 0), about 9378365.37 Hz.

@@ -7,23 +7,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <random>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/result.h"
+#include "sim/device_model.h"
 #include "sim/monitor_options.h"
+#include "sim/pty_link.h"
 #include "sim/request_parser.h"
 
 namespace vzr::sim {
-
-/// Kinds of the failures the monitor reports.
-enum MonitorFailure : int {
-  kPtyFailed = 1,   ///< no pseudo-terminal could be made
-  kLinkFailed = 2,  ///< the symbolic link could not be made or is not ours to replace
-};
 
 /// The simulated monitor on a pseudo-terminal: the program opens the slave
 /// side as its serial port; the monitor answers each request 0x0F 0x01 with a
@@ -99,38 +95,25 @@ class PtyMonitor {
   explicit PtyMonitor(const MonitorOptions& options);
   Status attachLocked();
   void hangUpLocked();
-  Status pointLinkLocked(const std::string& target);
-  void removeLinkLocked();
   void timedFaultsLocked(Clock::time_point now);
   void takeRequestLocked(Clock::time_point now);
-  std::vector<std::uint8_t> answerLocked(Clock::time_point now);
   void writeDueLocked(Clock::time_point now);
 
   const MonitorOptions options_;
   const Clock::time_point created_;
-
-  std::atomic<bool> stopped_;
-  std::atomic<bool> silent_;
-  std::atomic<double> noiseHz_;
-  std::atomic<double> garbageFraction_;
-  std::atomic<double> shortFrameFraction_;
-  std::atomic<double> burstFraction_;
+  DeviceModel device_;  // answer() under mutex_
   std::atomic<std::uint64_t> answered_{0};
   std::atomic<std::uint64_t> requests_{0};
   std::atomic<bool> serving_{false};
 
   mutable std::mutex mutex_;
-  int master_ = -1;
-  std::uint64_t generation_ = 0;  // counts lines, so a loop turn can tell its line was replaced
-  std::string slavePath_;
-  bool linkMade_ = false;
+  PtyLink line_;
   bool timedHangUpDone_ = false;
   std::optional<Clock::time_point> reattachAt_;
   RequestParser parser_;
   std::deque<Pending> pending_;
   Clock::time_point lineFreeAt_{};
   std::deque<Clock::time_point> requestTimes_;
-  std::mt19937_64 random_;
   std::function<void(std::span<const std::uint8_t>)> writeObserver_;
 
   std::mutex threadMutex_;  // guards thread_ against start() and stop() racing
