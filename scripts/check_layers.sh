@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ points down the layers:
 #   gui -> app -> features (link, editor, plots, run, library, files, runlog, plant, crystal)
-#   -> window -> state -> base
-# Features may use each other; nothing below app may include app/ or gui/.
+#   -> io -> window -> state -> base
+# Features may use each other; nothing below app may include app/ or gui/,
+# and the file layer (io) includes no feature.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +12,10 @@ rank() {
     base) echo 0 ;;
     state) echo 1 ;;
     window) echo 2 ;;
-    link | editor | plots | run | library | files | runlog | plant | crystal) echo 3 ;;
-    app) echo 4 ;;
-    gui) echo 5 ;;
+    io) echo 3 ;;
+    link | editor | plots | run | library | files | runlog | plant | crystal) echo 4 ;;
+    app) echo 5 ;;
+    gui) echo 6 ;;
     *) echo -1 ;;
   esac
 }

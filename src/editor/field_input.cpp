@@ -1,11 +1,11 @@
 #include "editor/field_input.h"
 
 #include "base/number_text.h"
+#include "base/rounding.h"
 #include "editor/leading_number.h"
 #include "editor/table_view.h"
 #include "editor/threshold_typing.h"
 #include "plots/plots.h"
-#include "state/rounding.h"
 #include "window/main_context.h"
 
 namespace vzr {

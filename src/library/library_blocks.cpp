@@ -1,8 +1,8 @@
 #include "library/library_blocks.h"
 
 #include "base/number_text.h"
-#include "files/field_reader.h"
-#include "files/field_writer.h"
+#include "io/field_reader.h"
+#include "io/field_writer.h"
 
 namespace vzr {
 namespace {

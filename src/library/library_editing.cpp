@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "files/cp1251.h"
-#include "files/file_io.h"
+#include "io/cp1251.h"
+#include "io/file_io.h"
 #include "library/library_blocks.h"
 #include "library/library_file.h"
 #include "library/library_load.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "files/file_io.h"
+#include "io/file_io.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX

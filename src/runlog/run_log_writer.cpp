@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/background_thread.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 #include "runlog/log_file.h"
 #include "runlog/run_log_format.h"
 

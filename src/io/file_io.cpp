@@ -1,11 +1,11 @@
-#include "files/file_io.h"
+#include "io/file_io.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 
-#include "files/field_error.h"
+#include "io/field_error.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
