@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "files/cp1251.h"
-#include "files/field_error.h"
-#include "files/field_reader.h"
+#include "io/cp1251.h"
+#include "io/field_error.h"
+#include "io/field_reader.h"
 
 namespace {
 

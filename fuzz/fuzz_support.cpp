@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/table_view.h"
-#include "files/cp1251.h"
+#include "io/cp1251.h"
 #include "support/table_check.h"
 
 namespace vzr::fuzz {

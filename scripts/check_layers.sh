@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ points down the layers:
-#   gui -> app -> sim -> features (link, editor, plots, run, library, files, runlog, plant,
-#   crystal) -> window -> state -> base
-# Features may use each other; nothing below app may include app/ or gui/, and
-# nothing below sim (the simulated monitor, which the Qt layer starts for
-# --simulate) may include sim/.
+#   gui -> app -> sim -> features -> io -> window -> state -> base
+# where the features go in steps, each using only those before it:
+#   files, library -> editor -> run -> link, plots, crystal, runlog, plant
+# A file may include its own room and rooms of a lower rank, never another
+# room of its own rank; io uses base only, and only app and gui use plant
+# (the one room that sees the MQTT library's header); sim, the simulated
+# monitor that the Qt layer starts for --simulate, is used by gui only. The
+# build refuses the
+# same for what each room's sources compile (vzr_layer in CMakeLists.txt);
+# this checks every header as well, whose includes the compiler sees only
+# from the rooms that include it, where more may be in reach.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,10 +19,14 @@ rank() {
     base) echo 0 ;;
     state) echo 1 ;;
     window) echo 2 ;;
-    link | editor | plots | run | library | files | runlog | plant | crystal) echo 3 ;;
-    sim) echo 4 ;;
-    app) echo 5 ;;
-    gui) echo 6 ;;
+    io) echo 3 ;;
+    link | plots | crystal | runlog | plant) echo 4 ;;
+    run) echo 5 ;;
+    editor) echo 6 ;;
+    files | library) echo 7 ;;
+    sim) echo 8 ;;
+    app) echo 9 ;;
+    gui) echo 10 ;;
     *) echo -1 ;;
   esac
 }
@@ -29,9 +39,11 @@ while IFS= read -r file; do
   [ "$from_rank" -lt 0 ] && continue
   while IFS= read -r target; do
     to=${target%%/*}
+    [ "$to" = "$from" ] && continue
     to_rank=$(rank "$to")
     [ "$to_rank" -lt 0 ] && continue
-    if [ "$to_rank" -gt "$from_rank" ]; then
+    if [ "$to_rank" -ge "$from_rank" ] || { [ "$from" = io ] && [ "$to" != base ]; } ||
+      { [ "$to" = plant ] && [ "$from_rank" -lt "$(rank app)" ]; }; then
       echo "$file includes \"$target\": $from must not depend on $to" >&2
       status=1
     fi

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/settings_file.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 
 namespace vzr {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/number_text.h"
 #include "base/trimmed.h"
 #include "base/utf8.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 
 namespace vzr {
 namespace {

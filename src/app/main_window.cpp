@@ -13,9 +13,6 @@
 #include "link/port_opening.h"
 #include "link/receive_path.h"
 #include "link/supervision.h"
-#ifndef VZR_NO_MQTT
-#include "plant/mosquitto_library.h"
-#endif
 #include "run/run_control.h"
 #include "run/run_tick.h"
 
@@ -76,12 +73,11 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
 #ifdef VZR_NO_MQTT
     problems.push_back(std::string(kNoMqttProblem));
 #else
-    if (const auto library = loadMosquittoLibrary(); !library) {
-      problems.push_back(library.failure().message);
+    if (auto publisher = startMqttPublisher(*extras.mqtt, ctx_.svc.clock); !publisher) {
+      problems.push_back(publisher.failure().message);
     } else {
-      auto publisher = std::make_unique<MqttPublisher>(*extras.mqtt, ctx_.svc.clock, *library);
-      publisher_ = publisher.get();
-      live_ = std::move(publisher);
+      publisher_ = publisher->get();
+      live_ = std::move(publisher).value();
       observe(live_.get(), nullptr);
     }
 #endif

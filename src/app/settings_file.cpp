@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "files/field_reader.h"
-#include "files/field_writer.h"
-#include "files/file_io.h"
+#include "io/field_reader.h"
+#include "io/field_writer.h"
+#include "io/file_io.h"
 
 namespace vzr {
 

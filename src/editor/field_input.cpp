@@ -2,10 +2,10 @@
 
 #include "base/leading_number.h"
 #include "base/number_text.h"
+#include "base/rounding.h"
 #include "editor/table_view.h"
 #include "editor/threshold_typing.h"
 #include "plots/plots.h"
-#include "state/rounding.h"
 #include "window/main_context.h"
 
 namespace vzr {

@@ -4,12 +4,12 @@
 #include <string>
 
 #include "base/number_text.h"
-#include "files/field_error.h"
-#include "files/field_reader.h"
-#include "files/file_io.h"
+#include "base/rounding.h"
 #include "files/layer_program_file.h"
+#include "io/field_error.h"
+#include "io/field_reader.h"
+#include "io/file_io.h"
 #include "run/run_control.h"
-#include "state/rounding.h"
 #include "window/main_context.h"
 
 namespace vzr {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The file command INPORT: a layer program taken from a design file. The
+// field format and the file layer under it are in io/.
+
 #include <array>
 #include <cstdint>
 #include <string_view>

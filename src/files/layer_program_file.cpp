@@ -6,10 +6,10 @@
 
 #include "base/number_text.h"
 #include "editor/table_view.h"
-#include "files/field_error.h"
-#include "files/field_reader.h"
-#include "files/field_writer.h"
-#include "files/file_io.h"
+#include "io/field_error.h"
+#include "io/field_reader.h"
+#include "io/field_writer.h"
+#include "io/file_io.h"
 #include "run/run_control.h"
 #include "window/main_context.h"
 

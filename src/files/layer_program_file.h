@@ -1,5 +1,8 @@
 #pragma once
 
+// The file commands Load and Save of the layer program, and the program's
+// file format. The field format and the file layer under them are in io/.
+
 #include <optional>
 #include <string>
 #include <string_view>

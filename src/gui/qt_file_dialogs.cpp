@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "files/field_error.h"
+#include "io/field_error.h"
 
 namespace vzr::gui {
 namespace {

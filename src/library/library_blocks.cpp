@@ -5,9 +5,9 @@
 
 #include "base/number_reading.h"
 #include "base/number_text.h"
-#include "files/cp1251.h"
-#include "files/field_reader.h"
-#include "files/field_writer.h"
+#include "io/cp1251.h"
+#include "io/field_reader.h"
+#include "io/field_writer.h"
 #include "library/library_file.h"
 #include "window/library_context.h"
 

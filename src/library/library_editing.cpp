@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/number_text.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 #include "library/library_blocks.h"
 #include "library/library_file.h"
 #include "library/library_load.h"

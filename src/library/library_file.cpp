@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "base/leading_number.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 
 namespace vzr {
 

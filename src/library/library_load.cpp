@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/number_text.h"
-#include "files/field_reader.h"
+#include "io/field_reader.h"
 #include "library/library_file.h"
 #include "window/library_context.h"
 

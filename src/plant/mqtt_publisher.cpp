@@ -210,6 +210,12 @@ MqttPublisher::MqttPublisher(MqttOptions options, Clock& clock, const MosquittoL
   std::thread([shared = shared_] { shared->serve(); }).detach();
 }
 
+Result<std::unique_ptr<MqttPublisher>> startMqttPublisher(MqttOptions options, Clock& clock) {
+  const auto library = loadMosquittoLibrary();
+  if (!library) return library.failure();
+  return std::make_unique<MqttPublisher>(std::move(options), clock, *library);
+}
+
 MqttPublisher::~MqttPublisher() {
   std::unique_lock lock(shared_->mutex);
   shared_->stop = true;

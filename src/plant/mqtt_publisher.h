@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "plant/live_values.h"
 #include "window/observers.h"
 #include "window/services.h"
@@ -75,5 +76,10 @@ class MqttPublisher : public FrameObserver {
   int offset_ = 0;
   std::uint64_t seq_ = 0;
 };
+
+/// A publisher through the MQTT client library loaded at this call
+/// (loadMosquittoLibrary), so that its callers need none of the library's
+/// headers. Fails, naming the library, when it cannot be loaded.
+Result<std::unique_ptr<MqttPublisher>> startMqttPublisher(MqttOptions options, Clock& clock);
 
 }  // namespace vzr

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "base/number_text.h"
+#include "base/rounding.h"
 #include "plots/plot_style.h"
 #include "plots/plots.h"
-#include "state/rounding.h"
 #include "window/main_context.h"
 
 namespace vzr {

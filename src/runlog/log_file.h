@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "io/file_handle.h"
 
 namespace vzr {
 
@@ -13,13 +14,6 @@ namespace vzr {
 /// the platform's reason in the operator's language.
 class LogFile {
  public:
-  LogFile() = default;
-  ~LogFile();
-  LogFile(LogFile&& other) noexcept;
-  LogFile& operator=(LogFile&& other) noexcept;
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-
   /// Creates a new file; an existing file or link of that name is never
   /// opened, followed or replaced (AlreadyExists failure). The new entry is
   /// made durable in its folder.
@@ -32,18 +26,13 @@ class LogFile {
   /// be written, what was written of them is cut off again, so the file
   /// keeps whole appends only.
   Status append(std::string_view bytes);
-  bool isOpen() const;
+  bool isOpen() const { return file_.isOpen(); }
   const std::string& path() const { return path_; }
   /// Bytes in the file (the whole appends).
   std::uint64_t size() const { return size_; }
 
  private:
-  void close();
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  FileHandle file_;
   std::string path_;
   std::uint64_t size_ = 0;
 };

@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "base/background_thread.h"
-#include "files/file_io.h"
+#include "io/file_handle.h"
+#include "io/file_io.h"
 #include "runlog/log_file.h"
 #include "runlog/run_log_format.h"
 
@@ -31,14 +32,6 @@ struct Command {
   std::string material;
   SteadyClock::time_point queuedAt;
 };
-
-std::string reasonOf(const std::error_code& ec) {
-#ifdef _WIN32
-  return ec.message();
-#else
-  return errnoReason(ec.value());
-#endif
-}
 
 }  // namespace
 
@@ -89,7 +82,7 @@ struct RunLogWriter::Shared {
     const std::filesystem::path dir(std::u8string(folder.begin(), folder.end()));
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-      failed(folder + ": " + reasonOf(ec));
+      failed(folder + ": " + errorCodeReason(ec));
       return false;
     }
     for (int copy = 1; copy <= kMostCopies; ++copy) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/version.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 #include "runlog/run_log_format.h"
 #include "sim/command_line.h"
 #include "sim/pty_monitor.h"

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/rounding.h"
 #include "core/golden_program.h"
 #include "editor/table_view.h"
 #include "files/layer_program_file.h"
-#include "state/rounding.h"
 #include "support/fakes.h"
 #include "window/main_context.h"
 

@@ -1,4 +1,4 @@
-#include "files/file_io.h"
+#include "io/file_io.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/field_error.h"
+#include "io/field_error.h"
 #include "support/fakes.h"
 
 #ifndef _WIN32

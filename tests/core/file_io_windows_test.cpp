@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/settings_file.h"
-#include "files/file_io.h"
+#include "io/file_io.h"
 #include "support/fakes.h"
 
 namespace vzr {

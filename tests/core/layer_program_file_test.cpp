@@ -9,7 +9,7 @@
 
 #include "core/golden_program.h"
 #include "editor/table_view.h"
-#include "files/field_error.h"
+#include "io/field_error.h"
 #include "support/fakes.h"
 #include "window/main_context.h"
 

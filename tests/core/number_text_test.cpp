@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "state/rounding.h"
+#include "base/rounding.h"
 
 namespace vzr {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "app/main_window.h"
 #include "core/golden_program.h"
-#include "files/field_error.h"
+#include "io/field_error.h"
 #include "support/fakes.h"
 
 #ifndef _WIN32

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "files/field_error.h"
-#include "files/field_reader.h"
-#include "files/field_writer.h"
+#include "io/field_error.h"
+#include "io/field_reader.h"
+#include "io/field_writer.h"
 
 namespace vzr {
 namespace {

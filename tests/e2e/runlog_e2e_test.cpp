@@ -13,14 +13,14 @@
 #include <memory>
 #include <vector>
 
-#include "files/file_io.h"
+#include "base/rounding.h"
 #include "gui/application.h"
+#include "io/file_io.h"
 #include "link/frame.h"
 #include "runlog/run_log_format.h"
 #include "sim/crystal.h"
 #include "sim/pty_monitor.h"
 #include "sim/replay.h"
-#include "state/rounding.h"
 #include "support/stale_box_closer.h"
 
 using vzr::gui::Application;

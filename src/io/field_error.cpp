@@ -1,4 +1,4 @@
-#include "files/field_error.h"
+#include "io/field_error.h"
 
 #include <string>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "files/field_writer.h"
+#include "io/field_writer.h"
 
 #include <algorithm>
 
 #include "base/number_text.h"
-#include "files/cp1251.h"
+#include "io/cp1251.h"
 
 namespace vzr {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "io/file_handle.h"
 
 namespace vzr {
 
@@ -17,24 +18,10 @@ std::string joinPath(const std::string& dir, std::string_view name);
 /// file of the program comes near it.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
-/// The platform's reason for an errno value in the operator's language
-/// (the platform's own words where the program has none).
-std::string errnoReason(int err);
-#ifdef _WIN32
-/// The reason for a Windows error code (GetLastError), likewise.
-std::string windowsErrorReason(unsigned long err);
-#endif
-
 /// The whole content of a regular file. CannotOpen failure, with the path and
 /// the platform's reason, when it is missing, unreadable, not a regular file
 /// (a folder, a device) or larger than kMaxFileBytes.
 Result<std::string> readFileBytes(const std::string& path);
-
-/// The first bytes of a file, for a reader that needs only the beginning.
-struct FileHead {
-  std::string bytes;
-  bool whole = false;  ///< the bytes are the whole file
-};
 
 /// At most `maxBytes` bytes from the start of a regular file, whatever its
 /// size. CannotOpen failure as for readFileBytes, but never for the size.

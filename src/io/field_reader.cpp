@@ -1,13 +1,13 @@
-#include "files/field_reader.h"
+#include "io/field_reader.h"
 
 #include <charconv>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "files/cp1251.h"
-#include "files/field_error.h"
-#include "state/rounding.h"
+#include "base/rounding.h"
+#include "io/cp1251.h"
+#include "io/field_error.h"
 
 namespace vzr {
 namespace {

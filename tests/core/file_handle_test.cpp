@@ -1,0 +1,113 @@
+#include "io/file_handle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/fakes.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
+namespace vzr {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether the platform still holds `native` open.
+bool held(std::intptr_t native) {
+#ifdef _WIN32
+  DWORD flags = 0;
+  return GetHandleInformation(reinterpret_cast<HANDLE>(native), &flags) != 0;
+#else
+  return ::fcntl(static_cast<int>(native), F_GETFD) != -1;
+#endif
+}
+
+TEST(CreateNewFile, MakesOnlyANameThatIsFree) {
+  test::TempDir dir;
+  test::writeFile(dir.file("taken"), "keep");
+  fs::create_directory(dir.file("folder"));
+  struct Case {
+    std::string name;
+    bool made;
+    bool existed;
+    std::string why;  // the reason when not made
+  } cases[] = {
+      {"new.csv", true, false, ""},
+      {"taken", false, true, ""},
+      {"folder", false, true, ""},
+      {"missing/new.csv", false, false, "нет такого файла или папки"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NewFile f = createNewFile(dir.file(c.name));
+    EXPECT_EQ(f.file.isOpen(), c.made);
+    EXPECT_EQ(f.existed, c.existed);
+    EXPECT_EQ(f.error == 0, c.made);
+    if (!c.made && !c.why.empty()) {
+      EXPECT_EQ(osErrorReason(f.error), c.why);
+    }
+  }
+  EXPECT_EQ(test::readFile(dir.file("taken")), "keep");
+  EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"folder", "new.csv", "taken"}));
+}
+
+TEST(FileHandle, WritesGoOnFromACut) {
+  test::TempDir dir;
+  const std::string path = dir.file("log.csv");
+  NewFile f = createNewFile(path);
+  ASSERT_TRUE(f.file.isOpen());
+  const Written first = writeAll(f.file, "0123456789");
+  EXPECT_EQ(first.bytes, 10U);
+  EXPECT_EQ(first.error, 0U);
+  ASSERT_EQ(cutAt(f.file, 4), 0U);
+  ASSERT_EQ(writeAll(f.file, "ab").error, 0U);
+  ASSERT_EQ(flushFileData(f.file), 0U);
+  ASSERT_EQ(f.file.close(), 0U);
+  EXPECT_EQ(test::readFile(path), "0123ab");
+
+  auto opened = openToRead(path);
+  ASSERT_TRUE(opened.ok()) << opened.failure().message;
+  EXPECT_EQ(opened->size, 6U);
+  const HeadRead head = readHead(opened->file, 5, opened->size);
+  EXPECT_EQ(head.error, 0U);
+  EXPECT_EQ(head.head.bytes, "0123a");
+  EXPECT_FALSE(head.head.whole);
+}
+
+TEST(FileHandle, EachFileIsClosedOnceByItsLastOwner) {
+  test::TempDir dir;
+  FileHandle a = createNewFile(dir.file("a")).file;
+  FileHandle other = createNewFile(dir.file("b")).file;
+  ASSERT_TRUE(a.isOpen());
+  ASSERT_TRUE(other.isOpen());
+  const std::intptr_t fileA = a.native();
+  const std::intptr_t fileB = other.native();
+
+  FileHandle b = std::move(a);
+  EXPECT_FALSE(a.isOpen());  // NOLINT(bugprone-use-after-move): what a move leaves
+  EXPECT_EQ(a.close(), 0U);
+  EXPECT_TRUE(held(fileA));
+
+  other = std::move(b);  // the file it held goes
+  EXPECT_FALSE(held(fileB));
+  EXPECT_TRUE(held(fileA));
+  EXPECT_EQ(other.native(), fileA);
+  EXPECT_EQ(other.close(), 0U);
+  EXPECT_FALSE(held(fileA));
+  EXPECT_FALSE(other.isOpen());
+  EXPECT_EQ(other.close(), 0U);
+}
+
+}  // namespace
+}  // namespace vzr
