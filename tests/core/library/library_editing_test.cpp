@@ -9,7 +9,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "core/file_size_limit.h"
+#include "support/file_size_limit.h"
 #endif
 #include "library/library_blocks.h"
 #include "library/library_load.h"

@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "core/golden_program.h"
 #include "editor/table_view.h"
 #include "io/field_error.h"
 #include "support/fakes.h"
+#include "support/golden_program.h"
 #include "window/main_context.h"
 
 namespace vzr {

@@ -10,7 +10,7 @@
 #include "editor/layer_editing.h"
 #include "link/frame.h"
 #include "run/run_control.h"
-#include "run_window.h"
+#include "support/run_window.h"
 
 namespace vzr {
 namespace {

@@ -11,7 +11,7 @@
 #ifndef _WIN32
 #include <unistd.h>
 
-#include "core/unprivileged.h"
+#include "support/unprivileged.h"
 #endif
 
 namespace vzr {

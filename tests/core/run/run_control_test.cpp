@@ -7,7 +7,7 @@
 
 #include "run/run_tick.h"
 #include "run/samples.h"
-#include "run_window.h"
+#include "support/run_window.h"
 
 namespace vzr {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #ifndef _WIN32
-#include "file_size_limit.h"
+#include "support/file_size_limit.h"
 #endif
 #include "runlog/run_log_format.h"
 #include "support/fakes.h"

@@ -6,15 +6,15 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "core/golden_program.h"
 #include "io/field_error.h"
 #include "support/fakes.h"
+#include "support/golden_program.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
 
-#include "core/file_size_limit.h"
-#include "core/unprivileged.h"
+#include "support/file_size_limit.h"
+#include "support/unprivileged.h"
 #endif
 
 namespace vzr {

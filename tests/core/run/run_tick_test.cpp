@@ -8,7 +8,7 @@
 #include <string>
 
 #include "run/samples.h"
-#include "run_window.h"
+#include "support/run_window.h"
 
 namespace vzr {
 namespace {

@@ -11,8 +11,8 @@
 #include "app/extras_settings.h"
 #include "base/number_text.h"
 #include "link/frame.h"
-#include "run_window.h"
 #include "runlog/run_log_format.h"
+#include "support/run_window.h"
 
 namespace vzr {
 namespace {

@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file_size_limit.h"
-#include "core/unprivileged.h"
+#include "support/file_size_limit.h"
+#include "support/unprivileged.h"
 #endif
 
 namespace vzr {

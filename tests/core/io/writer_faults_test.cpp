@@ -28,14 +28,14 @@
 
 #include "app/main_window.h"
 #include "app/settings_file.h"
-#include "core/file_size_limit.h"
-#include "core/unprivileged.h"
 #include "files/layer_program_file.h"
 #include "library/library_file.h"
 #include "library/material_library_window.h"
 #include "support/fakes.h"
+#include "support/file_size_limit.h"
 #include "support/library_rig.h"
 #include "support/programs.h"
+#include "support/unprivileged.h"
 
 namespace vzr {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/rounding.h"
-#include "core/golden_program.h"
 #include "editor/table_view.h"
 #include "files/layer_program_file.h"
 #include "support/fakes.h"
+#include "support/golden_program.h"
 #include "window/main_context.h"
 
 namespace vzr {
