@@ -68,8 +68,6 @@ inline constexpr std::string_view kStationWithoutMqttProblem =
 inline constexpr std::string_view kNoMqttProblem =
     "mqtt: в этой сборке программы живых значений по MQTT нет";
 
-/// Title of the box that lists the problems of the settings file.
-inline constexpr std::string_view kExtrasProblemsTitle = "VZR40-2";
 /// The box's text: where the settings come from (the file's path and the
 /// command line), then each problem on a line of its own, then what happens
 /// (the rest is used).

@@ -4,6 +4,7 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "base/application_title.h"
 #include "editor/layer_editing.h"
 #include "editor/layer_selection.h"
 #include "editor/new_project.h"
@@ -88,7 +89,7 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
 
 void MainWindow::tellExtrasProblems() {
   for (const std::string& text : std::exchange(extrasProblems_, {}))
-    ctx_.svc.dialogs.message(text, kExtrasProblemsTitle);
+    ctx_.svc.dialogs.message(text, kApplicationTitle);
 }
 
 void MainWindow::startUp() {
@@ -104,7 +105,8 @@ Status MainWindow::exit(ExitRequest by) {
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.
-  if (!st && by == ExitRequest::Operator) ctx_.svc.dialogs.message(st.failure().message, "VZR40-2");
+  if (!st && by == ExitRequest::Operator)
+    ctx_.svc.dialogs.message(st.failure().message, kApplicationTitle);
   return st;
 }
 

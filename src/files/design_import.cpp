@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/application_title.h"
 #include "base/number_text.h"
 #include "base/rounding.h"
 #include "files/layer_program_file.h"
@@ -121,7 +122,7 @@ void importDesign(MainContext& ctx, DesignImportState& state) {
   }
   // As after a load: the program is whole again before the box's loop runs.
   refreshAfterLoad(ctx);
-  if (!status) ctx.svc.dialogs.message(status.failure().message, kFileMessageTitle);
+  if (!status) ctx.svc.dialogs.message(status.failure().message, kApplicationTitle);
 }
 
 }  // namespace vzr

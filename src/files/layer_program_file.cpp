@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/application_title.h"
 #include "base/number_text.h"
 #include "editor/table_view.h"
 #include "io/field_error.h"
@@ -108,7 +109,7 @@ void loadProgram(MainContext& ctx) {
   // The refresh comes before the box so that the program is whole again
   // before the box's loop lets timers and frames run.
   refreshAfterLoad(ctx);
-  if (!status) ctx.svc.dialogs.message(status.failure().message, kFileMessageTitle);
+  if (!status) ctx.svc.dialogs.message(status.failure().message, kApplicationTitle);
 }
 
 std::optional<std::string> unwritableValue(const LayerProgram& program) {
@@ -129,11 +130,11 @@ void saveProgram(MainContext& ctx) {
   if (!path || path->empty()) return;
   // A value the reader refuses would lose every field after it on the next load.
   if (const auto bad = unwritableValue(ctx.s.program)) {
-    ctx.svc.dialogs.message(std::string(kUnwritableValueText) + *bad, kFileMessageTitle);
+    ctx.svc.dialogs.message(std::string(kUnwritableValueText) + *bad, kApplicationTitle);
     return;
   }
   if (const Status st = writeFileAtomically(*path, layerProgramBytes(ctx.s.program)); !st)
-    ctx.svc.dialogs.message(st.failure().message, kFileMessageTitle);
+    ctx.svc.dialogs.message(st.failure().message, kApplicationTitle);
 }
 
 }  // namespace vzr

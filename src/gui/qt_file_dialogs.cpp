@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "base/application_title.h"
 #include "io/field_error.h"
 
 namespace vzr::gui {
@@ -67,7 +68,7 @@ class NameCheckingDialog : public QFileDialog {
  private:
   bool refused() {
     if (nameBox_ == nullptr || !nameBox_->text().contains(QLatin1Char('"'))) return false;
-    QMessageBox box(QMessageBox::NoIcon, qs(kFileMessageTitle), qs(kQuoteInNameText),
+    QMessageBox box(QMessageBox::NoIcon, qs(kApplicationTitle), qs(kQuoteInNameText),
                     QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.exec();

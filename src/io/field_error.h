@@ -8,9 +8,6 @@
 
 namespace vzr {
 
-/// Title of the message boxes of file errors.
-inline constexpr std::string_view kFileMessageTitle = "VZR40-2";
-
 /// Why reading or writing a data file failed; the value of Failure::kind.
 enum class FieldErrorKind {
   CannotOpen = 1,

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/application_title.h"
 #include "base/number_text.h"
 #include "io/file_io.h"
 #include "library/library_blocks.h"
@@ -50,7 +51,7 @@ void closeConfirmation(LibraryContext& ctx) {
 void tell(LibraryContext& ctx, std::string_view what, const Failure& why) {
   std::string text(what);
   text.append(": ").append(why.message).append(kUnchanged);
-  ctx.svc.dialogs.message(text, kLibraryTitle);
+  ctx.svc.dialogs.message(text, kApplicationTitle);
 }
 
 // The library file as blocks, if it can be rewritten by them: the rows on
@@ -111,7 +112,7 @@ std::string_view notDone(LibraryEdit kind) {
 }
 
 void refuse(LibraryContext& ctx, const Failure& why) {
-  if (!why.message.empty()) ctx.svc.dialogs.message(why.message, kLibraryTitle);
+  if (!why.message.empty()) ctx.svc.dialogs.message(why.message, kApplicationTitle);
   // A box the operator can put right keeps the window open.
   if (why.kind != kEntryRefused) closeConfirmation(ctx);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/application_title.h"
 #include "base/number_text.h"
 #include "io/field_reader.h"
 #include "library/library_file.h"
@@ -27,12 +28,12 @@ void tellValuesOutOfRange(LibraryContext& ctx) {
     names += "«" + ctx.lib.LIB_NAME[static_cast<std::size_t>(k)] + "»";
   }
   if (!names.empty())
-    ctx.svc.dialogs.message(std::string(kLibraryValuesOutOfRange) + names, kLibraryTitle);
+    ctx.svc.dialogs.message(std::string(kLibraryValuesOutOfRange) + names, kApplicationTitle);
 }
 
 bool failLoad(LibraryContext& ctx) {
   endLoad(ctx);
-  ctx.svc.dialogs.message(kLibraryLoadFailed, kLibraryTitle);
+  ctx.svc.dialogs.message(kLibraryLoadFailed, kApplicationTitle);
   ctx.c.visible = false;
   return false;
 }

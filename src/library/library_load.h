@@ -7,9 +7,8 @@ namespace vzr {
 struct LibraryContext;
 struct ProgramState;
 
-/// The message of a failed library load, and the title of every library message.
+/// The message of a failed library load.
 inline constexpr std::string_view kLibraryLoadFailed = "FOLDER TRELWANIX NO FOUND LIB NO LOAD";
-inline constexpr std::string_view kLibraryTitle = "VZR40-2";
 /// Start of the message that names the materials whose density or Z factor
 /// lies beyond the single range; such a material is never put into a layer.
 inline constexpr std::string_view kLibraryValuesOutOfRange =

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/application_title.h"
 #include "library/library_load.h"
 #include "window/library_context.h"
 
@@ -21,7 +22,7 @@ void namePressed(LibraryContext& ctx, int k, MouseButton button) {
   ProgramState& s = ctx.s;
   if (!libraryValuesUsable(s, k)) {
     ctx.svc.dialogs.message(std::string(kLibraryValuesOutOfRange) + "«" + cell.text + "»",
-                            kLibraryTitle);
+                            kApplicationTitle);
     return;
   }
   // The name the current layer held: the inserted layer keeps its slot's name

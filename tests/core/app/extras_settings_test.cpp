@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/main_window.h"
+#include "base/application_title.h"
 #include "link/frame.h"
 #include "runlog/run_log_format.h"
 #include "support/fakes.h"
@@ -262,7 +263,7 @@ TEST_F(WithExtras, CrystalSettingsComeFromTheFileAndProblemsAreToldOnce) {
   w->tellExtrasProblems();
   w->tellExtrasProblems();
   ASSERT_EQ(p.dialogs.boxes.size(), 1U);
-  EXPECT_EQ(p.dialogs.boxes[0].title, kExtrasProblemsTitle);
+  EXPECT_EQ(p.dialogs.boxes[0].title, kApplicationTitle);
   EXPECT_EQ(p.dialogs.boxes[0].text,
             "Настройки дополнений (" + extrasPath(dir.path()) +
                 ", командная строка):\nстрока 2: неизвестный параметр «bogus»\nОстальные "
