@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/main_layout.h"
+#include "app/layout_element.h"
 
 namespace vzr {
 
@@ -16,17 +16,8 @@ inline constexpr int kLibraryClientHeight = 9480;
 /// and the collapse/expand icon Image1, below the last row.
 std::span<const LayoutElement> libraryLayout();
 
-/// The library element with that name (and row 1..24), or nullptr.
-const LayoutElement* findLibraryElement(std::string_view name, int row = 0);
-
 /// The menu "mater": its items in order, then the submenu "переместить" with its items.
-struct LibraryMenuLayout {
-  MenuSpec menu;
-  std::span<const MenuSpec> items;
-  MenuSpec submenu;
-  std::span<const MenuSpec> subItems;
-};
-const LibraryMenuLayout& libraryMenu();
+const MenuLayout& libraryMenu();
 
 /// The confirmation window's client area (1/1440 inch).
 inline constexpr int kConfirmationClientWidth = 4800;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QWidget>
-#include <map>
-#include <string>
-#include <vector>
+#include <string_view>
 
+#include "gui/control_binder.h"
 #include "gui/event_hook.h"
-#include "gui/widget_helpers.h"
+#include "gui/layout_widgets.h"
+#include "gui/library_link.h"
 #include "library/material_library_window.h"
 
 namespace vzr::gui {
@@ -30,21 +30,15 @@ class ConfirmationView : public QWidget {
   bool render();
 
   /// The widgets by control name (Label1, nameBox, yes, ...).
-  QWidget* widget(std::string_view name) const;
+  QWidget* widget(std::string_view name) const { return widgets_.widget(name); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void handled();
-
-  TwipScale scale_;
-  MaterialLibraryWindow* core_ = nullptr;
-  AfterEvent afterEvent_;
-  std::map<std::string, QWidget*> widgets_;
-  std::vector<ControlBinding> bindings_;
-  std::string shownCaption_;
-  bool shownVisible_ = false;
+  LayoutWidgets widgets_;
+  ControlBinder binder_;
+  LibraryLink link_;
 };
 
 }  // namespace vzr::gui

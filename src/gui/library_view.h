@@ -3,14 +3,14 @@
 #include <QAction>
 #include <QLabel>
 #include <QMainWindow>
-#include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/library_layout.h"
+#include "gui/control_binder.h"
 #include "gui/event_hook.h"
-#include "gui/widget_helpers.h"
+#include "gui/layout_widgets.h"
+#include "gui/library_link.h"
 #include "library/material_library_window.h"
 
 namespace vzr::gui {
@@ -34,9 +34,9 @@ class LibraryView : public QMainWindow {
   bool render();
 
   /// The widgets by control name (and row 1..24 for the cell arrays).
-  QWidget* widget(std::string_view name, int row = 0) const;
+  QWidget* widget(std::string_view name, int row = 0) const { return widgets_.widget(name, row); }
   /// The menu items by control name (delmat, insmat, cormat, moveup, movedown).
-  QAction* menuAction(std::string_view name) const;
+  QAction* menuAction(std::string_view name) const { return widgets_.action(name); }
   /// The client area below the menu bar.
   QWidget* client() const { return client_; }
 
@@ -45,30 +45,19 @@ class LibraryView : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Press {
-    enum class Target { Name, Value, Icon } target;
-    int row;
-  };
   void build();
-  void buildMenu();
-  void bindControls();
+  /// A press on the cell or the icon of `e`.
+  static void pressed(MaterialLibraryWindow& w, const LayoutElement& e, MouseButton button);
   bool renderIcon();
   bool renderWidth();
-  void handled();
 
-  TwipScale scale_;
-  MaterialLibraryWindow* core_ = nullptr;
-  AfterEvent afterEvent_;
+  LayoutWidgets widgets_;
+  ControlBinder binder_;
+  LibraryLink link_;
   QWidget* client_ = nullptr;
-  std::map<std::pair<std::string, int>, QWidget*> widgets_;
-  std::map<QObject*, Press> pressTargets_;
-  std::map<std::string, QAction*> actions_;
-  std::vector<ControlBinding> bindings_;
-  std::vector<std::pair<const MenuItem*, QAction*>> menuBindings_;
-  std::string shownCaption_;
+  QLabel* icon_ = nullptr;
   std::optional<PictureControl> shownIcon_;
   std::optional<std::optional<int>> shownWidth_;
-  bool shownVisible_ = false;
 };
 
 }  // namespace vzr::gui

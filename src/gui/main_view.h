@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QScrollBar>
 #include <array>
 #include <functional>
 #include <map>
-#include <string>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/main_layout.h"
 #include "app/main_window.h"
+#include "gui/control_binder.h"
+#include "gui/layout_widgets.h"
+#include "gui/port_selector.h"
 #include "gui/qt_canvas.h"
-#include "gui/widget_helpers.h"
 #include "window/controls.h"
 
 namespace vzr::gui {
@@ -40,9 +40,9 @@ class MainView : public QMainWindow {
   bool render();
 
   /// The widgets by control name (and row 1..8 for the table's arrays).
-  QWidget* widget(std::string_view name, int row = 0) const;
+  QWidget* widget(std::string_view name, int row = 0) const { return widgets_.widget(name, row); }
   PlotWidget* plot(int index) const { return plots_[index]; }
-  QAction* menuAction(std::string_view name) const;
+  QAction* menuAction(std::string_view name) const { return widgets_.action(name); }
   QWidget* client() const { return client_; }
   /// Tells whether a notice of the program stands on screen; while one does,
   /// Enter acts on nothing in the window.
@@ -58,58 +58,43 @@ class MainView : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Binding {
-    const Control* control = nullptr;
-    QWidget* widget = nullptr;
-    Control shown;
-    bool first = true;
-    bool fitText = false;  ///< shrink the font so that the whole text shows
-    QFont designFont;
-    std::map<QString, QFont> fitted;  ///< fitted font by text shape
-    QLineEdit* edit = nullptr;        ///< the widget, when the operator can type into it
-    QString text;                     ///< the control's text, converted once per change
-  };
   /// A table cell or the KCAL box, as the core names it.
   struct Field {
     bool kcal = false;
     CellColumn column = CellColumn::tabporthic;
     int row = 0;
   };
-  static Binding binding(const Control* control, QWidget* w, bool fitText);
-  static void fitFont(Binding& b, const QString& text);
-  /// The port selector's own default behaviours that must not pick a port;
-  /// true when the event is taken.
-  bool filterPortSelector(QComboBox* cb, QEvent* event);
+  /// Where the core takes what is typed into the text box of `e`.
+  static std::optional<Field> fieldOf(const LayoutElement& e);
   void build();
   void buildMenus();
   /// A command of the file menu: the core's entry point, then a render.
   void fileCommand(void (MainWindow::*command)());
   QWidget* createElement(const LayoutElement& e);
-  void bindControls();
-  void apply(Binding& b);
   void bindField(QLineEdit* edit, Field field);
   void connectEditorMenus();
   void fieldEdited(QLineEdit* edit, const Field& field);
   bool focusEvent(const Field& field, QEvent* event);
   /// Enter on a watched widget; true when the event is taken.
   bool keyEvent(QObject* watched, QEvent* event);
+  /// A press on the pressable label of `e`: a row label or the rate scale.
+  void pressed(const LayoutElement& e, MouseButton button);
   /// Runs one operator action on the core and draws the result. An action
   /// that arrives while another is still running (a press replayed when the
   /// pop-up menu closes, say) waits until that one has finished.
   void operatorAction(std::function<void()> action);
 
-  TwipScale scale_;
+  LayoutWidgets widgets_;
+  ControlBinder binder_;
   MainWindow* core_ = nullptr;
   QWidget* client_ = nullptr;
-  std::map<std::pair<std::string, int>, QWidget*> widgets_;
-  std::map<std::string, QAction*> actions_;
-  std::vector<Binding> bindings_;
-  std::vector<std::pair<const MenuItem*, QAction*>> menuBindings_;
-  std::map<const QObject*, int> rowLabels_;
+  QScrollBar* pages_ = nullptr;
+  // Ends with the view, before its widgets do: the list loses the focus
+  // while it goes, and the selector's functions reach into the view.
+  std::unique_ptr<PortSelector> portSelector_;
   std::map<const QObject*, Field> fields_;
   std::vector<std::function<void()>> pendingActions_;
   bool inAction_ = false;
-  std::string shownTitle_;
   ScrollBar shownScroll_{-1, -1, -1};
   std::array<QtCanvas*, 2> canvases_;
   PlotWidget* plots_[2] = {nullptr, nullptr};

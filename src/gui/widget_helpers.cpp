@@ -1,9 +1,7 @@
 #include "gui/widget_helpers.h"
 
-#include <QLabel>
-#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
-#include <QPushButton>
 #include <cmath>
 
 namespace vzr::gui {
@@ -33,6 +31,8 @@ Qt::Alignment qalign(Align a) {
       return Qt::AlignHCenter | Qt::AlignVCenter;
     case Align::Right:
       return Qt::AlignRight | Qt::AlignVCenter;
+    case Align::TopLeft:
+      return Qt::AlignLeft | Qt::AlignTop;
     case Align::Left:
       break;
   }
@@ -56,35 +56,6 @@ void setBackground(QWidget* w, Rgb c) {
   w->setPalette(p);
 }
 
-void applyControl(ControlBinding& b) {
-  const Control& now = *b.control;
-  Control& was = b.shown;
-  QWidget* w = b.widget;
-  if (b.first || now.text != was.text) {
-    const QString text = qs(now.text);
-    if (auto* l = qobject_cast<QLabel*>(w))
-      l->setText(text);
-    else if (auto* t = qobject_cast<QLineEdit*>(w))
-      t->setText(text);
-    else if (auto* pb = qobject_cast<QPushButton*>(w))
-      pb->setText(text);
-  }
-  applyControlState(w, now, was, b.first);
-  was = now;
-  b.first = false;
-}
-
-void applyControlState(QWidget* w, const Control& now, const Control& was, bool first) {
-  if (first || now.background != was.background) setBackground(w, now.background);
-  if (first || now.border != was.border) {
-    if (auto* l = qobject_cast<QLabel*>(w))
-      l->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
-  }
-  if (first || now.enabled != was.enabled) w->setEnabled(now.enabled);
-  if (first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
-  if (first || now.visible != was.visible) w->setVisible(now.visible);
-}
-
 void showWindow(QWidget* window, bool visible) {
   if (!visible) {
     window->hide();
@@ -106,6 +77,12 @@ MouseButton mouseButton(Qt::MouseButton b) {
     default:
       return MouseButton::Other;
   }
+}
+
+std::optional<MouseButton> pressOf(const QEvent& event) {
+  if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonDblClick)
+    return std::nullopt;
+  return mouseButton(static_cast<const QMouseEvent&>(event).button());
 }
 
 }  // namespace vzr::gui

@@ -5,9 +5,10 @@
 #include <QRect>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <string_view>
 
-#include "app/main_layout.h"
+#include "app/layout_element.h"
 #include "base/colour.h"
 #include "window/controls.h"
 
@@ -30,35 +31,21 @@ class TwipScale {
 QString qs(std::string_view s);
 /// A colour of the core as a QColor.
 QColor qc(Rgb c);
-/// A layout alignment, vertically centred.
+/// A layout alignment (vertically centred, except TopLeft).
 Qt::Alignment qalign(Align a);
 /// The design font (its family mapped by the font substitutes).
 QFont qfont(const FontSpec& f);
 /// The widget's background in every state, whatever its kind.
 void setBackground(QWidget* w, Rgb c);
 
-/// A widget drawn from a control of the core, with what it shows now.
-struct ControlBinding {
-  const Control* control;
-  QWidget* widget;
-  Control shown{};
-  bool first = true;
-};
-
-/// Draws what changed since the last call (everything the first time) on a
-/// label, line edit or push button: text, background, border (labels),
-/// enabled, tooltip and visibility. The caller blocks the widget's signals.
-void applyControl(ControlBinding& b);
-
-/// The part of applyControl besides the text: background, border (labels),
-/// enabled, tooltip and visibility, where `now` differs from `was` (all of
-/// them when `first`).
-void applyControlState(QWidget* w, const Control& now, const Control& was, bool first);
-
 /// Shows a window in front and active, or hides it.
 void showWindow(QWidget* window, bool visible);
 
 /// The core's name for a Qt mouse button.
 MouseButton mouseButton(Qt::MouseButton b);
+
+/// The button of a mouse press; nothing for any other event. The second
+/// press of a quick pair, which Qt reports as a double click, is a press too.
+std::optional<MouseButton> pressOf(const QEvent& event);
 
 }  // namespace vzr::gui

@@ -103,6 +103,21 @@ class LayerEditingGuiTest : public QObject {
     QCOMPARE(label(2)->palette().color(QPalette::Window), QColor(192, 192, 192));
   }
 
+  void aRateScalePressWhileTheMenuIsOpenWaitsForItToo() {
+    program(5);
+    auto* scale = qobject_cast<QLabel*>(app_->view().widget("Label18"));
+    QString whileOpen;
+    whenMenuOpens([&](QMenu* menu) {
+      QTest::mouseClick(scale, Qt::LeftButton);
+      whileOpen = scale->text();
+      menu->close();
+    });
+    QTest::mouseClick(label(2), Qt::RightButton);
+    QCOMPARE(whileOpen, QString("5"));
+    QCOMPARE(scale->text(), QString("6"));
+    QCOMPARE(state().RATE_SCALE, 6.0F);
+  }
+
   void rowsDoNotTakePressesDuringARun() {
     program(3);
     QTest::mouseClick(label(2), Qt::LeftButton);

@@ -183,6 +183,27 @@ class LibraryWindowTest : public QObject {
     QCOMPARE(bytes.count("\r\n"), 24 * 34);
   }
 
+  void closingTheConfirmationWindowAnswersNo() {
+    insert();
+    vzr::gui::LibraryView* view = app_->library().view();
+    QTest::mouseClick(label("Labn", 3), Qt::LeftButton);
+    const QString name = label("Labn", 3)->text();
+    view->menuAction("delmat")->trigger();
+    vzr::gui::ConfirmationView* confirm = app_->library().confirmation();
+    QVERIFY(confirm->isVisible());
+    QCOMPARE(confirm->windowTitle(), QString("УДАЛЕНИЕ"));
+    QVERIFY(confirm->close());
+    QVERIFY(!confirm->isVisible());
+    QVERIFY(!app_->library().core()->confirmation().visible);
+    QCOMPARE(label("Labn", 3)->text(), name);
+    // The next command asks again.
+    view->menuAction("delmat")->trigger();
+    QVERIFY(confirm->isVisible());
+    QTest::mouseClick(qobject_cast<QPushButton*>(confirm->widget("no")), Qt::LeftButton);
+    QVERIFY(!confirm->isVisible());
+    QCOMPARE(label("Labn", 3)->text(), name);
+  }
+
   void namesFromTheFileAreShownAsTheyStand() {
     QFile file(dir_.filePath("lib_material_vzr50.lmt"));
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

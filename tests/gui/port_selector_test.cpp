@@ -56,6 +56,19 @@ class PortSelectorTest : public QObject {
     expectStillOnPort1();
   }
 
+  void typedTextIsDroppedWhenTheOperatorLeavesTheSelector() {
+    app_->view().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&app_->view()));
+    QLineEdit* edit = combo()->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "2");
+    QCOMPARE(combo()->currentText(), QString("2"));
+    app_->view().widget("Text10")->setFocus();
+    QVERIFY(!edit->hasFocus());
+    expectStillOnPort1();
+  }
+
   void wheelAndArrowsOverTheClosedListPickNothing() {
     QComboBox* cb = combo();
     for (int delta : {-120, 120, -120}) {

@@ -1,0 +1,134 @@
+#include "gui/control_binder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "gui/widget_helpers.h"
+
+namespace vzr::gui {
+namespace {
+
+// Background, border (labels), enabled, tooltip and visibility, where `now`
+// differs from `was` (all of them when `first`).
+void applyState(QWidget* w, QLabel* label, const Control& now, const Control& was, bool first) {
+  if (first || now.background != was.background) setBackground(w, now.background);
+  if ((first || now.border != was.border) && label != nullptr)
+    label->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
+  if (first || now.enabled != was.enabled) w->setEnabled(now.enabled);
+  if (first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
+  if (first || now.visible != was.visible) w->setVisible(now.visible);
+}
+
+}  // namespace
+
+void ControlBinder::bind(const Control& control, QWidget* widget, bool fitText) {
+  Binding b;
+  b.control = &control;
+  b.widget = widget;
+  b.label = qobject_cast<QLabel*>(widget);
+  b.edit = qobject_cast<QLineEdit*>(widget);
+  b.combo = qobject_cast<QComboBox*>(widget);
+  b.button = qobject_cast<QPushButton*>(widget);
+  b.typable = b.edit != nullptr && !b.edit->isReadOnly();
+  b.fitText = fitText;
+  b.designFont = widget->font();
+  bindings_.push_back(std::move(b));
+}
+
+void ControlBinder::bind(const MenuItem& item, QAction* action) {
+  items_.emplace_back(&item, action);
+}
+
+void ControlBinder::bindTitle(const std::string& title, QWidget* window) {
+  titles_.push_back({&title, window, {}});
+}
+
+void ControlBinder::bindShown(const bool& visible, QWidget* window) {
+  windows_.push_back({&visible, window, false});
+}
+
+void ControlBinder::windowClosed(QWidget* window) {
+  for (Shown& w : windows_)
+    if (w.window == window) w.drawn = false;
+}
+
+bool ControlBinder::render() {
+  bool changed = false;
+  for (Binding& b : bindings_) {
+    // A text box the operator can type into may hold other text than was drawn.
+    const bool typedOver = b.typable && b.edit->text() != b.text;
+    if (!b.first && *b.control == b.shown && !typedOver) continue;
+    const QSignalBlocker block(b.widget);
+    apply(b);
+    changed = true;
+  }
+  for (Title& t : titles_) {
+    if (*t.title == t.shown) continue;
+    t.window->setWindowTitle(qs(*t.title));
+    t.shown = *t.title;
+    changed = true;
+  }
+  for (auto& [item, action] : items_) {
+    if (action->isEnabled() == item->enabled) continue;
+    action->setEnabled(item->enabled);
+    changed = true;
+  }
+  for (Shown& w : windows_) {
+    if (*w.visible == w.drawn) continue;
+    w.drawn = *w.visible;
+    showWindow(w.window, w.drawn);
+    changed = true;
+  }
+  return changed;
+}
+
+void ControlBinder::apply(Binding& b) {
+  const Control& now = *b.control;
+  bool rewrite = b.first || now.text != b.shown.text;
+  if (rewrite) b.text = qs(now.text);
+  // A text box must end up showing the program's text even when that did not
+  // change but the operator typed something else; equal texts are left alone,
+  // since setText would move the caret of a box being typed into.
+  if (b.edit) rewrite = b.edit->text() != b.text;
+  if (rewrite) {
+    if (b.label)
+      b.label->setText(b.text);
+    else if (b.edit)
+      b.edit->setText(b.text);
+    else if (b.combo)
+      b.combo->setEditText(b.text);
+    else if (b.button)
+      b.button->setText(b.text);
+    if (b.fitText) fitFont(b, b.text);
+  }
+  applyState(b.widget, b.label, now, b.shown, b.first);
+  b.shown = now;
+  b.first = false;
+}
+
+void ControlBinder::fitFont(Binding& b, const QString& text) {
+  // A number display never cuts digits off: when the text is wider than the
+  // box at the designed size, the font shrinks until it fits. The digits of
+  // the font have one width, so the fitted size depends only on the text's
+  // shape (its digits taken as 0), and a frequency changing ten times a
+  // second measures its text once.
+  QString shape = text;
+  for (QChar& ch : shape)
+    if (ch.isDigit()) ch = QLatin1Char('0');
+  auto it = b.fitted.find(shape);
+  if (it == b.fitted.end()) {
+    QFont f = b.designFont;
+    const int room = b.widget->contentsRect().width() - 4;
+    while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
+      f.setPointSizeF(f.pointSizeF() * 0.95);
+    it = b.fitted.emplace(shape, f).first;
+  }
+  if (it->second != b.widget->font()) b.widget->setFont(it->second);
+}
+
+}  // namespace vzr::gui
