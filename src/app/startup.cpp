@@ -13,11 +13,7 @@ void runStartUp(MainContext& ctx) {
   ProgramState& s = ctx.s;
   MainControls& c = ctx.c;
 
-  s.program.NLAYER = 0;
-  s.program.LAYER_COUNT = 0;
-  s.STATUS_BYTE = 0;
-  s.SELROW = 1;
-  s.program.CUR_LAYER = 1;
+  emptyProgram(s);
 
   s.PORT_NO = 1;
   c.Combo3.text = "1";
@@ -26,10 +22,7 @@ void runStartUp(MainContext& ctx) {
   INIT_LAYERS(s);
   SHOWTAB(ctx);
 
-  s.SCALE_RATE = 1;
-  s.SCALE_THICK = 1;
-  s.SCALE_TIME = 1;
-  s.RATE_SCALE = 5.0F;
+  initialScales(s);
   c.Text10.text = singleText(s.KCAL);
   SHOWPLOTS(ctx);
 

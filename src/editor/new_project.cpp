@@ -12,19 +12,12 @@ void newProject(MainContext& ctx) {
   if (refusedDuringRun(ctx)) return;
   ProgramState& s = ctx.s;
   MainControls& c = ctx.c;
-  s.program.NLAYER = 0;
-  s.program.LAYER_COUNT = 0;
-  s.STATUS_BYTE = 0;
-  s.SELROW = 1;
-  s.program.CUR_LAYER = 1;
+  emptyProgram(s);
   for (int k = 1; k <= kMaxLayers; ++k) s.program.layer(k).STARTED = kFalse;
   INIT_LAYERS(s);
   SHOWTAB(ctx);
 
-  s.SCALE_RATE = 1;
-  s.SCALE_THICK = 1;
-  s.SCALE_TIME = 1;
-  s.RATE_SCALE = 5.0F;
+  initialScales(s);
   c.Label18.text = singleText(s.RATE_SCALE);
 
   // The box shows KCAL itself again: whatever was typed there is gone, so

@@ -12,4 +12,19 @@ void INIT_LAYERS(ProgramState& s) {
   }
 }
 
+void emptyProgram(ProgramState& s) {
+  s.program.NLAYER = 0;
+  s.program.LAYER_COUNT = 0;
+  s.STATUS_BYTE = 0;
+  s.SELROW = 1;
+  s.program.CUR_LAYER = 1;
+}
+
+void initialScales(ProgramState& s) {
+  s.SCALE_RATE = 1;
+  s.SCALE_THICK = 1;
+  s.SCALE_TIME = 1;
+  s.RATE_SCALE = 5.0F;
+}
+
 }  // namespace vzr

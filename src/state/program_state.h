@@ -121,4 +121,13 @@ struct ProgramState {
 /// the counts are left as they are.
 void INIT_LAYERS(ProgramState& s);
 
+/// The empty program of start-up and of a new project: NLAYER and
+/// LAYER_COUNT 0, STATUS_BYTE 0, SELROW 1, CUR_LAYER 1. The layer slots are
+/// left as they are.
+void emptyProgram(ProgramState& s);
+
+/// The plot scales of start-up and of a new project: SCALE_RATE, SCALE_THICK
+/// and SCALE_TIME 1, RATE_SCALE 5.
+void initialScales(ProgramState& s);
+
 }  // namespace vzr
