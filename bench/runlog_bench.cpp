@@ -44,7 +44,7 @@ void BM_RunLogHour(benchmark::State& st) {
       handOver += took;
       longest = std::max(longest, took);
     }
-    writer.runStopped();
+    writer.runStopped({});
     const auto w0 = std::chrono::steady_clock::now();
     writer.flush();
     const auto stats = writer.stats();

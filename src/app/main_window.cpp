@@ -102,6 +102,8 @@ void MainWindow::startUp() {
 Status MainWindow::exit(ExitRequest by) {
   if (exited_) return {};
   exited_ = true;
+  // A run still going is ended first, so that its records close as at a stop.
+  stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.

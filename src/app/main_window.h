@@ -42,8 +42,9 @@ class MainWindow : public MainWindowCalls {
   /// a half-built window (a modal box during start-up runs the event loop).
   /// Runs once.
   void startUp();
-  /// The exit sequence, once: takes a coefficient still being typed into
-  /// Text10, then writes KCAL back. When the coefficient cannot
+  /// The exit sequence, once: ends a run still going (the run observers are
+  /// told the exit or the signal as its reason), takes a coefficient still
+  /// being typed into Text10, then writes KCAL back. When the coefficient cannot
   /// be kept, the operator is told in a box; for a signal the failure is only
   /// returned, for the caller to report where nobody has to answer it. The
   /// caller then ends the process. A second call does nothing.

@@ -34,7 +34,7 @@ class CrystalLife : public FrameObserver, public RunObserver {
   void frameDecoded(const FrameReport& frame) override;
   void runStarted(const RunStartReport& start) override;
   void secondTaken(const RunSampleReport&) override {}
-  void runStopped() override {}
+  void runStopped(const RunStopReport&) override {}
 
  private:
   void show();

@@ -50,13 +50,15 @@ void start(MainContext& ctx) {
   if (row) c.tabthick[*row].background = colours::kStartedCell;
   layer.STARTED = kTrue;
   if (!ctx.runObservers.empty()) {
-    const RunStartReport report{s.T_START, wholeSeconds(s.T_ACCUM), s.program.CUR_LAYER,
-                                layer.MATERIAL, fresh};
+    const RunStartReport report{s.T_START,   wholeSeconds(s.T_ACCUM), s.program.CUR_LAYER,
+                                layer.MATERIAL, fresh,     layer.DENSITY,
+                                layer.ZFACTOR,  layer.KGF, layer.THRESHOLD,
+                                s.THICKNESS,    s.FREQ,    ctx.svc.clock.steadyMs()};
     for (RunObserver* o : ctx.runObservers) o->runStarted(report);
   }
 }
 
-void stop(MainContext& ctx) {
+void stop(MainContext& ctx, StopReason reason) {
   ProgramState& s = ctx.s;
   MainControls& c = ctx.c;
   s.MEASHUREMENT = kFalse;
@@ -69,10 +71,18 @@ void stop(MainContext& ctx) {
   c.Command1.text = "Поехали";
   c.Text16.visible = false;
   c.Text17.visible = false;
-  for (RunObserver* o : ctx.runObservers) o->runStopped();
+  if (!ctx.runObservers.empty()) {
+    const RunStopReport report{reason,      ctx.svc.clock.now(), wholeSeconds(s.T_ACCUM),
+                               s.THICKNESS, s.FREQ,              ctx.svc.clock.steadyMs()};
+    for (RunObserver* o : ctx.runObservers) o->runStopped(report);
+  }
 }
 
 }  // namespace
+
+void stopRun(MainContext& ctx, StopReason reason) {
+  if (ctx.s.RUNNING != 0) stop(ctx, reason);
+}
 
 bool refusedDuringRun(MainContext& ctx) {
   if (ctx.s.RUNNING == 0) return false;
@@ -84,7 +94,7 @@ void toggleRun(MainContext& ctx) {
   // Stopping sends nothing to the monitor and needs nothing of the layer:
   // a run always stops, whatever was typed or whichever port is open now.
   if (ctx.s.RUNNING != 0) {
-    stop(ctx);
+    stop(ctx, StopReason::Button);
     return;
   }
   const ProgramState& s = ctx.s;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "window/observers.h"
+
 namespace vzr {
 
 struct MainContext;
@@ -41,6 +43,11 @@ inline constexpr std::string_view kRunActiveTitle = "КОМАНДА НЕДОСТ
 /// recoloured only while the table shows it. A start and a stop are told to
 /// the run observers last.
 void toggleRun(MainContext& ctx);
+
+/// Stops the run in progress, if there is one, as the run button does; the
+/// run observers are told `reason`. The exit sequence calls it, so that a
+/// run cut short by the exit or a signal is ended and recorded.
+void stopRun(MainContext& ctx, StopReason reason);
 
 /// For the commands that may not run while a run is active: true, after
 /// telling the operator so, when one is. The run goes on untouched.

@@ -209,7 +209,7 @@ void RunLogWriter::secondTaken(const RunSampleReport& sample) {
   }
 }
 
-void RunLogWriter::runStopped() {
+void RunLogWriter::runStopped(const RunStopReport&) {
   tellFailure();
   (void)shared_->push(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}});
 }

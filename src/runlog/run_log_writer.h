@@ -47,7 +47,7 @@ class RunLogWriter : public RunObserver {
 
   void runStarted(const RunStartReport& start) override;
   void secondTaken(const RunSampleReport& sample) override;
-  void runStopped() override;
+  void runStopped(const RunStopReport& stop) override;
 
   /// Waits until every line handed over so far is written or has failed, and
   /// tells a failure the way a second of a run would. For tests and benchmarks.

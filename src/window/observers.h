@@ -14,6 +14,8 @@ struct FrameReport {
   double rateAps = 0.0;      ///< RATE, Å/s (likewise)
   int layer = 0;             ///< CUR_LAYER
   bool running = false;      ///< RUNNING is 1
+  int thresholdA = 0;        ///< THRESHOLD of CUR_LAYER, Å
+  std::int64_t steadyMs = 0;  ///< when the frame was decoded (Clock::steadyMs)
 };
 
 /// Told of every decoded frame, on the user-interface thread, after the
@@ -33,6 +35,30 @@ struct RunStartReport {
   int layer = 0;                    ///< CUR_LAYER
   std::string material;             ///< the layer's MATERIAL, UTF-8
   bool fresh = false;               ///< FREQ_REF was taken: the layer counts from zero
+  float density = 0.0F;             ///< the layer's DENSITY, g/cm³
+  float zfactor = 0.0F;             ///< ZFACTOR
+  float kgf = 0.0F;                 ///< KGF, percent
+  int thresholdA = 0;               ///< THRESHOLD, Å
+  double thicknessA = 0.0;          ///< THICKNESS at the start, Å (0 for a fresh layer)
+  double frequencyHz = 0.0;         ///< FREQ at the start
+  std::int64_t steadyMs = 0;        ///< when the run started (Clock::steadyMs)
+};
+
+/// Why a run ended.
+enum class StopReason {
+  Button,  ///< the run button
+  Exit,    ///< "Выйти" or the window closed while the run went on
+  Signal,  ///< a signal (a logout, a shutdown, Ctrl+C) while the run went on
+};
+
+/// The end of a run.
+struct RunStopReport {
+  StopReason reason = StopReason::Button;
+  double wallDays = 0.0;            ///< the wall clock at the stop (UTC days)
+  std::int64_t elapsedSeconds = 0;  ///< the layer's run time now stored (T_ACCUM)
+  double thicknessA = 0.0;          ///< THICKNESS at the stop, Å
+  double frequencyHz = 0.0;         ///< FREQ at the stop
+  std::int64_t steadyMs = 0;        ///< when the run stopped (Clock::steadyMs)
 };
 
 /// One second of run time, as the run tick takes it.
@@ -62,8 +88,9 @@ class RunObserver {
   /// The first tick of a new second of run time. It comes for every second,
   /// also once the run log in memory is full.
   virtual void secondTaken(const RunSampleReport& sample) = 0;
-  /// The run button stopped the run.
-  virtual void runStopped() = 0;
+  /// The run ended: by the run button, or by the exit or a signal while it
+  /// went on (told before the process ends).
+  virtual void runStopped(const RunStopReport& stop) = 0;
 };
 
 }  // namespace vzr

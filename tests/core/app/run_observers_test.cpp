@@ -25,7 +25,11 @@ struct Recorder : FrameObserver, RunObserver {
   void frameDecoded(const FrameReport& f) override { frames.push_back(f); }
   void runStarted(const RunStartReport& r) override { starts.push_back(r); }
   void secondTaken(const RunSampleReport& r) override { seconds.push_back(r); }
-  void runStopped() override { ++stops; }
+  void runStopped(const RunStopReport& r) override {
+    ++stops;
+    stopReports.push_back(r);
+  }
+  std::vector<RunStopReport> stopReports;
 };
 
 // The frame a monitor sends for a frequency: the count nearest to it.
@@ -185,6 +189,40 @@ TEST(CrystalLifeTooltip, FollowsTheCrystalAndCountsTheLayersStartedOnIt) {
   EXPECT_EQ(label.tooltip, "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 2");
   // The tooltip is the label's only change: its text is still the frequency.
   EXPECT_EQ(label.text, patternText(t.s.FREQ, 9, 2));
+}
+
+TEST(ObservedStop, EveryEndOfARunIsToldWithItsReason) {
+  struct Case {
+    const char* name;
+    std::function<void(test::RunWindow&)> end;
+    StopReason reason;
+  } cases[] = {
+      {"the run button", [](test::RunWindow& t) { t.w.runButtonClicked(); }, StopReason::Button},
+      {"the exit", [](test::RunWindow& t) { (void)t.w.exit(ExitRequest::Operator); },
+       StopReason::Exit},
+      {"a signal", [](test::RunWindow& t) { (void)t.w.exit(ExitRequest::Signal); },
+       StopReason::Signal},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    test::RunWindow t;
+    Recorder rec;
+    t.w.context().runObservers.push_back(&rec);
+    t.w.runButtonClicked();
+    t.p.time.advance(3000);
+    k.end(t);
+    EXPECT_EQ(t.s.RUNNING, 0);
+    ASSERT_EQ(rec.stopReports.size(), 1U);
+    EXPECT_EQ(rec.stopReports[0].reason, k.reason);
+    EXPECT_EQ(rec.stopReports[0].elapsedSeconds, 3);
+    EXPECT_EQ(rec.stopReports[0].wallDays, t.p.time.now());
+  }
+  // An exit with no run going tells no stop.
+  test::RunWindow idle;
+  Recorder rec;
+  idle.w.context().runObservers.push_back(&rec);
+  (void)idle.w.exit(ExitRequest::Operator);
+  EXPECT_TRUE(rec.stopReports.empty());
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Seconds : RunObserver {
   int stops = 0;
   void runStarted(const RunStartReport&) override {}
   void secondTaken(const RunSampleReport& r) override { seconds.push_back(r); }
-  void runStopped() override { ++stops; }
+  void runStopped(const RunStopReport&) override { ++stops; }
 };
 
 struct CountingLibrary : LibraryWindowCalls {

@@ -55,7 +55,7 @@ TEST_F(RunLogFiles, EachRunGoesToAFileOfItsOwnLineByLine) {
   const auto run = start(3, "TiO2");
   std::vector<RunSampleReport> lines;
   for (std::int64_t t = 0; t < 3; ++t) lines.push_back(second(run, t, 5999000.0 - double(t)));
-  w().runStopped();
+  w().runStopped({});
   w().flush();
   ASSERT_EQ(test::namesIn(folder), std::vector<std::string>{"20260101T100000Z_layer003_TiO2.csv"});
   const std::string first = folder + "/20260101T100000Z_layer003_TiO2.csv";
@@ -66,7 +66,7 @@ TEST_F(RunLogFiles, EachRunGoesToAFileOfItsOwnLineByLine) {
   time.setWallClock(-3000);
   const auto again = start(3, "TiO2", 3);
   const auto more = second(again, 3, 5998990.0);
-  w().runStopped();
+  w().runStopped({});
   w().flush();
   EXPECT_EQ(test::namesIn(folder),
             (std::vector<std::string>{"20260101T100000Z_layer003_TiO2-2.csv",
@@ -85,7 +85,7 @@ TEST_F(RunLogFiles, MaterialsNeverLeaveTheFolderAndMissingFoldersAreMade) {
   for (const char* material : {"../x", "a/b:c", "..", "/etc/passwd"}) {
     const auto run = start(1, material);
     second(run, 0, 5999000.0);
-    w().runStopped();
+    w().runStopped({});
   }
   w().flush();
   EXPECT_EQ(test::namesIn(folder),
@@ -118,7 +118,7 @@ TEST_F(RunLogFiles, AFolderThatCannotBeWrittenIsToldOnceWithoutStoppingTheRun) {
   test::writeFile(folder, "a file where the folder should be");
   const auto run = start(2, "ZrO2");
   for (std::int64_t t = 0; t < 3; ++t) second(run, t, 5999000.0);
-  w().runStopped();
+  w().runStopped({});
   const auto again = start(2, "ZrO2", 3);
   second(again, 3, 5999000.0);
   w().flush();
