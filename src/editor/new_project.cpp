@@ -13,6 +13,7 @@ void newProject(MainContext& ctx) {
   ProgramState& s = ctx.s;
   MainControls& c = ctx.c;
   emptyProgram(s);
+  s.programSource = {};
   for (int k = 1; k <= kMaxLayers; ++k) s.program.layer(k).STARTED = kFalse;
   INIT_LAYERS(s);
   SHOWTAB(ctx);

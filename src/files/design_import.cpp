@@ -108,11 +108,14 @@ DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
 void importDesign(MainContext& ctx, DesignImportState& state) {
   if (refusedDuringRun(ctx)) return;
   Status status;
+  std::string fileBytes;
   const auto path = ctx.svc.fileDialogs.openFile(kImportDialogTitle, kDesignFilter);
-  if (path && isDesignFileName(*path)) {
+  const bool read = path && isDesignFileName(*path);
+  if (read) {
     if (const auto bytes = readFileBytes(*path); !bytes) {
       status = bytes.failure();
     } else {
+      fileBytes = *bytes;
       const DesignOutcome out = importDesignBytes(*bytes, ctx.s.program, state);
       if (out.read) ctx.c.title = std::string(kLoadedTitlePrefix) + *path;
       for (int k = 1; k <= std::min(out.layersDone, kRowsPerPage); ++k)
@@ -122,6 +125,12 @@ void importDesign(MainContext& ctx, DesignImportState& state) {
   }
   // As after a load: the program is whole again before the box's loop runs.
   refreshAfterLoad(ctx);
+  if (read) {
+    if (status)
+      noteProgramSource(ctx.s, *path, fileBytes);
+    else
+      ctx.s.programSource = {};
+  }
   if (!status) ctx.svc.dialogs.message(status.failure().message, kApplicationTitle);
 }
 

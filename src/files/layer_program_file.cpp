@@ -6,6 +6,7 @@
 
 #include "base/application_title.h"
 #include "base/number_text.h"
+#include "base/sha256.h"
 #include "editor/table_view.h"
 #include "io/field_error.h"
 #include "io/field_reader.h"
@@ -84,6 +85,14 @@ ProgramReadOutcome readLayerProgram(std::string_view bytes, LayerProgram& progra
   return out;
 }
 
+void noteProgramSource(ProgramState& s, const std::string& path, std::string_view fileBytes) {
+  s.programSource = {path, Sha256::hex(fileBytes), Sha256::hex(layerProgramBytes(s.program))};
+}
+
+bool programChangedSinceSource(const ProgramState& s) {
+  return Sha256::hex(layerProgramBytes(s.program)) != s.programSource.programSha256;
+}
+
 void refreshAfterLoad(MainContext& ctx) {
   ctx.s.MEASHUREMENT = kFalse;
   ctx.s.program.CUR_LAYER = 1;
@@ -95,10 +104,12 @@ void loadProgram(MainContext& ctx) {
   if (refusedDuringRun(ctx)) return;
   Status status;
   const auto path = ctx.svc.fileDialogs.openFile(kLoadDialogTitle, kLoadProgramFilter);
+  std::string fileBytes;
   if (path && !path->empty()) {
     if (const auto bytes = readFileBytes(*path); !bytes) {
       status = bytes.failure();
     } else {
+      fileBytes = *bytes;
       const ProgramReadOutcome out = readLayerProgram(*bytes, ctx.s.program);
       for (int k = 1; k <= std::min(out.layersRead, kRowsPerPage); ++k)
         ctx.c.tabp[static_cast<std::size_t>(k)].tooltip = ctx.s.program.layer(k).MATERIAL;
@@ -109,6 +120,12 @@ void loadProgram(MainContext& ctx) {
   // The refresh comes before the box so that the program is whole again
   // before the box's loop lets timers and frames run.
   refreshAfterLoad(ctx);
+  if (path && !path->empty()) {
+    if (status)
+      noteProgramSource(ctx.s, *path, fileBytes);
+    else
+      ctx.s.programSource = {};
+  }
   if (!status) ctx.svc.dialogs.message(status.failure().message, kApplicationTitle);
 }
 
@@ -133,8 +150,12 @@ void saveProgram(MainContext& ctx) {
     ctx.svc.dialogs.message(std::string(kUnwritableValueText) + *bad, kApplicationTitle);
     return;
   }
-  if (const Status st = writeFileAtomically(*path, layerProgramBytes(ctx.s.program)); !st)
+  const std::string bytes = layerProgramBytes(ctx.s.program);
+  if (const Status st = writeFileAtomically(*path, bytes); !st) {
     ctx.svc.dialogs.message(st.failure().message, kApplicationTitle);
+    return;
+  }
+  noteProgramSource(ctx.s, *path, bytes);
 }
 
 }  // namespace vzr

@@ -12,6 +12,7 @@
 namespace vzr {
 
 struct LayerProgram;
+struct ProgramState;
 struct MainContext;
 
 /// Filter of the save dialog.
@@ -72,6 +73,13 @@ void loadProgram(MainContext& ctx);
 /// geometric factor that is not a finite single (which the reader would
 /// refuse) is not written: the box names the first such layer and field.
 void saveProgram(MainContext& ctx);
+
+/// Notes `path` as the program's source: the SHA-256 of `fileBytes` (the
+/// file as read or written) and of the program's own file bytes now.
+void noteProgramSource(ProgramState& s, const std::string& path, std::string_view fileBytes);
+/// The program no longer is what it was when its source was noted: its own
+/// file bytes differ (a value typed, a layer inserted or removed).
+bool programChangedSinceSource(const ProgramState& s);
 
 /// The first value of layers 1..NLAYER that a layer-program file cannot keep
 /// (not a finite single), as "слой K, field: value"; nothing when all can.

@@ -91,14 +91,9 @@ void onSerialEvent(MainContext& ctx, int code) {
     showRunValues(ctx);
   }
   if (!ctx.frameObservers.empty()) {
-    const FrameReport report{s.FREQ,
-                             s.GENERATION != kFalse,
-                             s.THICKNESS,
-                             s.RATE,
-                             s.program.CUR_LAYER,
-                             s.RUNNING == 1,
-                             s.current().THRESHOLD,
-                             *s.lastFrameMs};
+    const FrameReport report{
+        s.FREQ,         s.GENERATION != kFalse, s.THICKNESS,   s.RATE, s.program.CUR_LAYER,
+        s.RUNNING == 1, s.current().THRESHOLD,  *s.lastFrameMs};
     for (FrameObserver* o : ctx.frameObservers) o->frameDecoded(report);
   }
 }

@@ -50,10 +50,10 @@ void start(MainContext& ctx) {
   if (row) c.tabthick[*row].background = colours::kStartedCell;
   layer.STARTED = kTrue;
   if (!ctx.runObservers.empty()) {
-    const RunStartReport report{s.T_START,   wholeSeconds(s.T_ACCUM), s.program.CUR_LAYER,
-                                layer.MATERIAL, fresh,     layer.DENSITY,
-                                layer.ZFACTOR,  layer.KGF, layer.THRESHOLD,
-                                s.THICKNESS,    s.FREQ,    ctx.svc.clock.steadyMs()};
+    const RunStartReport report{
+        s.T_START,     wholeSeconds(s.T_ACCUM), s.program.CUR_LAYER, layer.MATERIAL,  fresh,
+        layer.DENSITY, layer.ZFACTOR,           layer.KGF,           layer.THRESHOLD, s.THICKNESS,
+        s.FREQ,        ctx.svc.clock.steadyMs()};
     for (RunObserver* o : ctx.runObservers) o->runStarted(report);
   }
 }
@@ -72,8 +72,9 @@ void stop(MainContext& ctx, StopReason reason) {
   c.Text16.visible = false;
   c.Text17.visible = false;
   if (!ctx.runObservers.empty()) {
-    const RunStopReport report{reason,      ctx.svc.clock.now(), wholeSeconds(s.T_ACCUM),
-                               s.THICKNESS, s.FREQ,              ctx.svc.clock.steadyMs()};
+    const RunStopReport report{
+        reason, ctx.svc.clock.now(),     wholeSeconds(s.T_ACCUM), s.THICKNESS,
+        s.FREQ, ctx.svc.clock.steadyMs()};
     for (RunObserver* o : ctx.runObservers) o->runStopped(report);
   }
 }

@@ -52,6 +52,15 @@ struct LayerProgram {
   }
 };
 
+/// The file the layer program was last loaded from, saved to or imported
+/// from, for the run records. Empty after start-up, a new project and a
+/// load or an import that failed.
+struct ProgramSource {
+  std::string path;           ///< as the dialog gave it
+  std::string fileSha256;     ///< of the file's bytes as read or written, hexadecimal
+  std::string programSha256;  ///< of the program's own file bytes then, to tell a later change
+};
+
 /// All program state shared by the main window and the material library
 /// window. Every handler reads and writes these fields directly; the comments
 /// name the owner where it is not the main window.
@@ -105,6 +114,9 @@ struct ProgramState {
   // Material library arrays (shared, filled by the library window).
   std::array<float, kLibDensitySlots + 1> LIB_DENSITY{};
   std::array<float, kLibZfactorSlots + 1> LIB_ZFACTOR{};
+
+  /// Where the layer program came from (files, new project).
+  ProgramSource programSource;
 
   // View state of the layer table and the calibration box.
   std::int16_t LASTPAGE = 0;  ///< last page index as the last refresh computed it

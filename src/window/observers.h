@@ -8,13 +8,13 @@ namespace vzr {
 
 /// What one decoded frame left in the program state.
 struct FrameReport {
-  double frequencyHz = 0.0;  ///< FREQ
-  bool oscillating = false;  ///< GENERATION
-  double thicknessA = 0.0;   ///< THICKNESS, Å (the last value when no run is active)
-  double rateAps = 0.0;      ///< RATE, Å/s (likewise)
-  int layer = 0;             ///< CUR_LAYER
-  bool running = false;      ///< RUNNING is 1
-  int thresholdA = 0;        ///< THRESHOLD of CUR_LAYER, Å
+  double frequencyHz = 0.0;   ///< FREQ
+  bool oscillating = false;   ///< GENERATION
+  double thicknessA = 0.0;    ///< THICKNESS, Å (the last value when no run is active)
+  double rateAps = 0.0;       ///< RATE, Å/s (likewise)
+  int layer = 0;              ///< CUR_LAYER
+  bool running = false;       ///< RUNNING is 1
+  int thresholdA = 0;         ///< THRESHOLD of CUR_LAYER, Å
   std::int64_t steadyMs = 0;  ///< when the frame was decoded (Clock::steadyMs)
 };
 

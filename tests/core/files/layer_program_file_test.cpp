@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "base/sha256.h"
 #include "editor/table_view.h"
 #include "io/field_error.h"
 #include "support/fakes.h"
@@ -281,6 +282,46 @@ TEST_F(ProgramFileMenu, AValueTheReaderWouldRefuseIsNeverWritten) {
   saveProgram(ctx);
   EXPECT_TRUE(p.dialogs.boxes.empty());
   EXPECT_EQ(test::readFile(kept), layerProgramBytes(p.state.program));
+}
+
+TEST_F(ProgramFileMenu, TheProgramsSourceIsNotedAtALoadOrASaveAndAChangeIsSeen) {
+  // The hashes worked out by sha256sum over the file's bytes.
+  const auto loaded = dir.file("a.vzr");
+  const std::string bytes = "1\r\n0\r\n500\r\n2.2\r\n\"sio2\"\r\n1\r\n100\r\n";
+  test::writeFile(loaded, bytes);
+  choose(loaded);
+  loadProgram(ctx);
+  ASSERT_TRUE(p.dialogs.boxes.empty());
+  const ProgramSource& src = p.state.programSource;
+  EXPECT_EQ(src.path, loaded);
+  EXPECT_EQ(src.fileSha256, "c80ba86e7cb5286d20fe56e80e841baf666b3aea8d04e4f829194ac7f75d7a5d");
+  EXPECT_FALSE(programChangedSinceSource(p.state));
+
+  p.state.program.layer(1).THRESHOLD = 600;  // as a typed value is stored
+  EXPECT_TRUE(programChangedSinceSource(p.state));
+  p.state.program.layer(1).THRESHOLD = 500;  // typed back
+  EXPECT_FALSE(programChangedSinceSource(p.state));
+
+  // A file written in another layout (commas, no final line end) that reads
+  // as the same program: its own bytes are named, the program is unchanged.
+  const auto other = dir.file("b.vzr");
+  test::writeFile(other, "1,0,500,2.2,\"sio2\",1,100");
+  choose(other);
+  loadProgram(ctx);
+  EXPECT_EQ(src.fileSha256, "8e54d7fb05fd49037ebcff5e50dcf6cf3ce75fd9483f6ec78c390f56ff3f83e3");
+  EXPECT_FALSE(programChangedSinceSource(p.state));
+
+  // A save names what it wrote; a failed load names nothing.
+  const auto saved = dir.file("c.vzr");
+  choose(saved);
+  saveProgram(ctx);
+  EXPECT_EQ(src.path, saved);
+  EXPECT_EQ(src.fileSha256, Sha256::hex(test::readFile(saved)));
+  test::writeFile(dir.file("bad.vzr"), "x\r\n");
+  choose(dir.file("bad.vzr"));
+  loadProgram(ctx);
+  EXPECT_EQ(src.path, "");
+  EXPECT_EQ(src.fileSha256, "");
 }
 
 }  // namespace
