@@ -14,7 +14,13 @@ std::string portTooltip(MainContext& ctx) {
          (device.empty() ? std::string("устройство не назначено") : device);
 }
 
+void tellPort(MainContext& ctx, bool open) {
+  for (LinkObserver* o : ctx.linkObservers) o->portChanged(open);
+}
+
 void openFailed(MainContext& ctx, const Failure& why) {
+  // Before the box, which waits for the operator.
+  tellPort(ctx, false);
   ctx.c.Combo3.tooltip = portTooltip(ctx) + "\n" + why.message;
   ctx.svc.dialogs.message("ВЫБЕРИТЕ ДРУГОЙ ПОРТ RS232", "ОШИБКА ОТКРЫТИЯ ПОРТА");
   ctx.c.Combo3.background = colours::kRed;
@@ -31,13 +37,17 @@ void COMOPEN(MainContext& ctx) {
   if (const Status st = link.open(); !st) return openFailed(ctx, st.failure());
   ctx.c.Combo3.tooltip = portTooltip(ctx);
   ctx.c.Combo3.background = colours::kGreen;
+  tellPort(ctx, true);
 }
 
 void onLinkStatus(MainContext& ctx, int code) {
-  if (code == kSerialDeviceLost)
+  if (code == kSerialDeviceLost) {
     ctx.c.Combo3.tooltip = portTooltip(ctx) + "\nУстройство отключилось; ожидание его возвращения";
-  else if (code == kSerialDeviceBack)
+    tellPort(ctx, false);
+  } else if (code == kSerialDeviceBack) {
     ctx.c.Combo3.tooltip = portTooltip(ctx);
+    tellPort(ctx, true);
+  }
 }
 
 void portChosen(MainContext& ctx, std::string_view text) {

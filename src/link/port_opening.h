@@ -9,6 +9,7 @@ namespace vzr {
 /// (Re)opens port PORT_NO with the fixed line settings. Green selector on
 /// success; on any failure the port-error message, then a red selector. The
 /// selector's tooltip names the device and, after a failure, the reason.
+/// The link observers are told the outcome (a failure before its message).
 void COMOPEN(MainContext& ctx);
 
 /// The link's report on the device behind the open port (kSerialDeviceLost,

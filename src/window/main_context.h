@@ -67,6 +67,11 @@ struct MainContext {
   /// values, crystal life); the composition registers them. None by default.
   std::vector<FrameObserver*> frameObservers{};
   std::vector<RunObserver*> runObservers{};
+  /// Told of threshold alerts (the run summary, MQTT).
+  std::vector<AlertObserver*> alertObservers{};
+  /// Told of the port opened, failed or lost (the Modbus status word, the
+  /// run summary).
+  std::vector<LinkObserver*> linkObservers{};
 };
 
 /// Enables a timer that is not running; a running timer keeps its countdown.

@@ -6,16 +6,27 @@
 
 namespace vzr {
 
+/// Where the running layer stands against its threshold at one frame. Each
+/// figure is none where it has no meaning: no run, a threshold of 0, and for
+/// the times and the shown thickness a rate not above 0.
+struct EndpointFigures {
+  std::optional<double> toGoA;                ///< THRESHOLD − THICKNESS, Å (0 once reached)
+  std::optional<double> secondsAtRate;        ///< to the threshold at RATE
+  std::optional<double> secondsAtMeanRate;    ///< at the mean rate of the last 10 s
+  std::optional<double> thicknessWhenShownA;  ///< THICKNESS + RATE × a new reading's age
+};
+
 /// What one decoded frame left in the program state.
 struct FrameReport {
-  double frequencyHz = 0.0;   ///< FREQ
-  bool oscillating = false;   ///< GENERATION
-  double thicknessA = 0.0;    ///< THICKNESS, Å (the last value when no run is active)
-  double rateAps = 0.0;       ///< RATE, Å/s (likewise)
-  int layer = 0;              ///< CUR_LAYER
-  bool running = false;       ///< RUNNING is 1
-  int thresholdA = 0;         ///< THRESHOLD of CUR_LAYER, Å
-  std::int64_t steadyMs = 0;  ///< when the frame was decoded (Clock::steadyMs)
+  double frequencyHz = 0.0;    ///< FREQ
+  bool oscillating = false;    ///< GENERATION
+  double thicknessA = 0.0;     ///< THICKNESS, Å (the last value when no run is active)
+  double rateAps = 0.0;        ///< RATE, Å/s (likewise)
+  int layer = 0;               ///< CUR_LAYER
+  bool running = false;        ///< RUNNING is 1
+  int thresholdA = 0;          ///< THRESHOLD of CUR_LAYER, Å
+  std::int64_t steadyMs = 0;   ///< when the frame was decoded (Clock::steadyMs)
+  EndpointFigures endpoint{};  ///< time to go of the running layer
 };
 
 /// Told of every decoded frame, on the user-interface thread, after the
@@ -91,6 +102,38 @@ class RunObserver {
   /// The run ended: by the run button, or by the exit or a signal while it
   /// went on (told before the process ends).
   virtual void runStopped(const RunStopReport& stop) = 0;
+};
+
+/// A threshold alert: the live thickness of the running layer reached a
+/// set share of its threshold for the first time in the run.
+struct AlertReport {
+  double wallDays = 0.0;    ///< the wall clock (UTC days)
+  int layer = 0;            ///< CUR_LAYER
+  std::string material;     ///< the layer's MATERIAL, UTF-8
+  int thresholdA = 0;       ///< THRESHOLD, Å
+  double thicknessA = 0.0;  ///< THICKNESS at the crossing, Å
+  int percent = 0;          ///< the share reached: the alert's own, or 100
+};
+
+/// Told of each threshold alert, on the user-interface thread. It must
+/// return at once and may not change the program.
+class AlertObserver {
+ public:
+  virtual ~AlertObserver() = default;
+  virtual void alertRaised(const AlertReport& alert) = 0;
+};
+
+/// Told whether the program holds the serial port open, on the
+/// user-interface thread, each time it opens the port or fails to (at
+/// start-up and at every port chosen) and when the device behind it goes.
+/// While the port is closed no frame comes, so frame observers alone would
+/// keep the last word. It must return at once and may not change the program.
+class LinkObserver {
+ public:
+  virtual ~LinkObserver() = default;
+  /// The port is open (the selector green), or could not be opened or was
+  /// lost (red).
+  virtual void portChanged(bool open) = 0;
 };
 
 }  // namespace vzr

@@ -57,6 +57,32 @@ TEST_F(PortOpening, MissingPortGivesTheMessageAndRed) {
   EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 3: /dev/fake3\nнет такого устройства");
 }
 
+// The observers hear every change of the port: an open, a failure (before
+// its box, which waits for the operator), the device gone and back.
+TEST_F(PortOpening, LinkObserversHearTheOutcome) {
+  struct Heard : LinkObserver {
+    std::vector<bool> states;
+    std::size_t boxesBefore = 0;
+    test::FakeDialogs* dialogs = nullptr;
+    void portChanged(bool open) override {
+      states.push_back(open);
+      boxesBefore = dialogs->boxes.size();
+    }
+  } heard;
+  heard.dialogs = &p.dialogs;
+  ctx.linkObservers.push_back(&heard);
+  p.state.PORT_NO = 1;
+  COMOPEN(ctx);
+  p.link.notify(kSerialDeviceLost);
+  p.link.notify(kSerialDeviceBack);
+  p.link.notify(7);
+  w.portChosen("03");
+  EXPECT_EQ(heard.states, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(heard.boxesBefore, 0U);
+  EXPECT_EQ(p.dialogs.boxes.size(), 1U);
+  ctx.linkObservers.clear();
+}
+
 TEST_F(PortOpening, ChoosingTheOpenPortReopensIt) {
   w.portChosen("01");
   const int closes = p.link.closes;
