@@ -32,6 +32,15 @@ void showRunValues(MainContext& ctx) {
 
 namespace {
 
+// Where the current layer would reach its threshold if started now; the
+// start counts from FREQ exactly when the layer was never started.
+std::optional<double> thresholdFrequency(const ProgramState& s) {
+  const LayerRecord& layer = s.current();
+  if (layer.THRESHOLD <= 0) return std::nullopt;
+  const double ref = layer.STARTED == kFalse ? s.FREQ : s.FREQ_REF;
+  return frequencyAtThickness({ref, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL}, layer.THRESHOLD);
+}
+
 void takeRunValues(ProgramState& s) {
   takeRunThickness(s);
   for (int i = 1; i <= 4; ++i) {
@@ -91,9 +100,10 @@ void onSerialEvent(MainContext& ctx, int code) {
     showRunValues(ctx);
   }
   if (!ctx.frameObservers.empty()) {
-    const FrameReport report{
+    FrameReport report{
         s.FREQ,         s.GENERATION != kFalse, s.THICKNESS,   s.RATE, s.program.CUR_LAYER,
         s.RUNNING == 1, s.current().THRESHOLD,  *s.lastFrameMs};
+    if (s.RUNNING != 1) report.thresholdHz = thresholdFrequency(s);
     for (FrameObserver* o : ctx.frameObservers) o->frameDecoded(report);
   }
 }

@@ -27,6 +27,12 @@ struct FrameReport {
   int thresholdA = 0;          ///< THRESHOLD of CUR_LAYER, Å
   std::int64_t steadyMs = 0;   ///< when the frame was decoded (Clock::steadyMs)
   EndpointFigures endpoint{};  ///< time to go of the running layer
+  /// With no run going: the frequency at which CUR_LAYER would reach its
+  /// THRESHOLD if the run button started it now, counted from FREQ for a
+  /// layer that would start from zero and from FREQ_REF for one that goes on
+  /// (frequencyAtThickness: 0 when it would not be reached above 0 Hz). None
+  /// during a run and for a layer without a threshold or a density.
+  std::optional<double> thresholdHz{};
 };
 
 /// Told of every decoded frame, on the user-interface thread, after the
