@@ -141,8 +141,7 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
     problems.push_back("запас частоты нового кварца (" + doubleText(x.crystal.newMarginHz) +
                        " Гц) должен быть меньше половины промежутка от конца ресурса до "
                        "частоты нового кварца (" +
-                       doubleText(span / 2.0) + " Гц); взято " + doubleText(defaultMargin) +
-                       " Гц");
+                       doubleText(span / 2.0) + " Гц); взято " + doubleText(defaultMargin) + " Гц");
     x.crystal.newMarginHz = defaultMargin;
   }
   return x;

@@ -76,9 +76,9 @@ Result<CrystalHistory> parseCrystalHistory(std::string_view bytes) {
       h.fallen = value == "1";
     }
   }
-  for (const auto& [have, key] : {std::pair{haveLayers, "layers"},
-                                  std::pair{haveDeposited, "deposited_a"},
-                                  std::pair{haveFallen, "fallen"}}) {
+  for (const auto& [have, key] :
+       {std::pair{haveLayers, "layers"}, std::pair{haveDeposited, "deposited_a"},
+        std::pair{haveFallen, "fallen"}}) {
     if (!have) return Failure{0, std::string("нет строки ") + key};
   }
   return h;
@@ -102,6 +102,11 @@ CrystalHistoryRead readCrystalHistory(const std::string& dataDir) {
   auto history = parseCrystalHistory(*bytes);
   if (!history) return {{}, path + ": " + history.failure().message};
   return {*history, std::nullopt};
+}
+
+std::string crystalHistoryProblemText(const std::string& problem) {
+  return "История кварца не прочитана: " + problem +
+         ".\nСчёт слоёв и нанесённой толщины на кварце начат заново.";
 }
 
 struct CrystalHistoryFile::Shared {
@@ -186,9 +191,9 @@ void CrystalHistoryFile::tellFailure() {
     why = std::exchange(shared_->untold, std::nullopt);
   }
   if (!why) return;
-  dialogs_.notice(std::string(kCrystalHistoryFailedText) + *why +
-                      std::string(kCrystalHistoryFailedEnd),
-                  kCrystalHistoryFailedTitle);
+  dialogs_.notice(
+      std::string(kCrystalHistoryFailedText) + *why + std::string(kCrystalHistoryFailedEnd),
+      kCrystalHistoryFailedTitle);
 }
 
 void CrystalHistoryFile::flush() {

@@ -54,6 +54,11 @@ struct CrystalHistoryRead {
 /// a fresh history and its problem, for the settings box.
 CrystalHistoryRead readCrystalHistory(const std::string& dataDir);
 
+/// What the operator is told at the start when the history file was there
+/// but could not be taken (`problem`, from readCrystalHistory): the counts
+/// on the crystal start again from zero.
+std::string crystalHistoryProblemText(const std::string& problem);
+
 /// Title of the notice that the history cannot be written.
 inline constexpr std::string_view kCrystalHistoryFailedTitle = "ИСТОРИЯ КВАРЦА НЕ ЗАПИСЫВАЕТСЯ";
 /// Start of that notice; the path and the reason follow, then kCrystalHistoryFailedEnd.

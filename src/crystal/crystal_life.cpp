@@ -30,10 +30,10 @@ std::string crystalLifeText(const CrystalLifeView& view) {
   text += "\nВсего на кварце: слоёв " + integerText(view.layers) + ", нанесено " +
           floorText(view.depositedA) + " Å";
   if (const auto& s = view.shortfall) {
-    text += "\nРесурса кварца может не хватить на слой " + integerText(s->layer) + ": нужно " +
-            (s->neededAtLeast ? "больше " : "") +
-            integerText(static_cast<std::int64_t>(std::ceil(s->neededHz))) +
-            " Гц, до конца ресурса осталось " + floorText(s->leftHz) + " Гц";
+    const auto up = [](double v) { return integerText(static_cast<std::int64_t>(std::ceil(v))); };
+    text += "\nРесурса кварца может не хватить на слой " + integerText(s->layer) + ": до порога " +
+            up(s->toGoA) + " Å — это " + (s->neededAtLeast ? "больше " : "") + up(s->neededHz) +
+            " Гц, а до конца ресурса осталось " + floorText(s->leftHz) + " Гц";
   }
   return text;
 }
@@ -46,35 +46,40 @@ CrystalLife::CrystalLife(Control& label, CrystalLifeSettings settings, CrystalHi
 
 void CrystalLife::frameDecoded(const FrameReport& frame) {
   if (file_ != nullptr) file_->tellFailure();
+  // Without oscillation the count says nothing about the crystal's mass.
+  const bool measured = frame.oscillating && frame.frequencyHz > 0.0;
   oscillating_ = frame.oscillating;
   lastLayer_ = frame.layer;
-  lastThresholdHz_ = frame.oscillating ? frame.thresholdHz : std::nullopt;
-  // Without oscillation the count says nothing about the crystal's mass.
-  if (frame.oscillating) {
-    lastOscillatingHz_ = frame.frequencyHz;
-    track(frame);
-  }
+  needs_ = measured ? frame.startNeeds : std::nullopt;
+  if (measured) lastOscillatingHz_ = frame.frequencyHz;
+  track(frame);
   if (runStartA_) runDepositA_ = std::max(0.0, frame.thicknessA - *runStartA_);
   show();
 }
 
 void CrystalLife::track(const FrameReport& frame) {
-  const double band = settings_.blankHz - settings_.newMarginHz;
-  const double fallenBelow = band - settings_.newMarginHz / 4.0;
-  if (frame.frequencyHz < fallenBelow) {
-    if (history_.fallen) return;
+  const double hz = frame.frequencyHz;
+  const double margin = settings_.newMarginHz;
+  // A crystal taken out stops oscillating; what oscillates after that may be another.
+  if (!frame.oscillating || !(hz > 0.0)) {
+    inBandSinceMs_.reset();
+    roseInRun_ = false;
+    return;
+  }
+  const bool inBand = std::abs(hz - settings_.blankHz) <= margin;
+  if (hz < settings_.blankHz - margin) roseInRun_ = false;
+  if (frame.running && inBand) roseInRun_ = true;
+  if (hz < settings_.blankHz - 1.25 * margin && !history_.fallen) {
     history_.fallen = true;
     if (!frame.running) save();
-  } else if (frame.frequencyHz >= band && history_.fallen) {
-    if (frame.running) {
-      history_.fallen = false;
-    } else {
-      newCrystal();
-    }
   }
-}
-
-void CrystalLife::newCrystal() {
+  if (frame.running || !inBand || !history_.fallen || roseInRun_) {
+    inBandSinceMs_.reset();
+    return;
+  }
+  if (!inBandSinceMs_) inBandSinceMs_ = frame.steadyMs;
+  if (frame.steadyMs - *inBandSinceMs_ < kNewCrystalHoldMs) return;
+  inBandSinceMs_.reset();
   history_ = {};
   layersSinceStart_ = 0;
   save();
@@ -82,9 +87,10 @@ void CrystalLife::newCrystal() {
 
 void CrystalLife::runStarted(const RunStartReport& start) {
   if (file_ != nullptr) file_->tellFailure();
+  inBandSinceMs_.reset();
   runStartA_ = start.thicknessA;
   runDepositA_ = 0.0;
-  lastThresholdHz_.reset();
+  needs_.reset();
   if (start.fresh) {
     ++layersSinceStart_;
     ++history_.layers;
@@ -113,12 +119,11 @@ void CrystalLife::show() {
   v.layersSinceStart = layersSinceStart_;
   v.layers = history_.layers;
   v.depositedA = history_.depositedA + runDepositA_;
-  if (lastThresholdHz_ && lastOscillatingHz_ && *lastThresholdHz_ < settings_.endOfLifeHz) {
-    const double needed = *lastOscillatingHz_ - *lastThresholdHz_;
-    if (needed > 0.0)
-      v.shortfall = CrystalLifeView::Shortfall{
-          lastLayer_, needed, *lastThresholdHz_ <= 0.0,
-          std::max(0.0, *lastOscillatingHz_ - settings_.endOfLifeHz)};
+  if (needs_ && lastOscillatingHz_ && needs_->thresholdHz < settings_.endOfLifeHz) {
+    const double hz = *lastOscillatingHz_;
+    v.shortfall = CrystalLifeView::Shortfall{lastLayer_, needs_->toGoA, hz - needs_->thresholdHz,
+                                             needs_->thresholdHz <= 0.0,
+                                             std::max(0.0, hz - settings_.endOfLifeHz)};
   }
   label_.tooltip = crystalLifeText(v);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,43 +16,70 @@ namespace vzr {
 struct CrystalLifeSettings {
   double blankHz = 6000000.0;
   double endOfLifeHz = 5000000.0;
-  /// A crystal is taken as new when, outside a run, its frequency rises to
-  /// within this of blankHz after it had fallen below that band by a
-  /// quarter of the margin more (defaultNewMarginHz unless set).
+  /// A crystal is taken as new when, outside a run, its frequency comes to
+  /// within this of blankHz (defaultNewMarginHz unless set).
   double newMarginHz = 20000.0;
 };
 
 /// The new-crystal margin when none is set: 2 % of the span from the
 /// end-of-life to the blank frequency (20000 Hz for 6 and 5 MHz). A fresh
-/// crystal oscillates somewhat below its nominal blank frequency, and this
+/// crystal oscillates somewhat off its nominal blank frequency, and this
 /// still takes it in, while a crystal must have lost 2.5 % of its life
 /// before a rise back counts as a new one.
 double defaultNewMarginHz(double blankHz, double endOfLifeHz);
+
+/// How long, in ms on the steady clock, a crystal must oscillate within the
+/// margin of the blank frequency, outside a run, before it is taken as new:
+/// a burst of wrong counts is no new crystal.
+inline constexpr std::int64_t kNewCrystalHoldMs = 3000;
 
 /// The remaining life in percent, 0..100: where `frequencyHz` lies between
 /// the end-of-life frequency (0 %) and the blank frequency (100 %), held to
 /// that range. The settings must have blankHz above endOfLifeHz.
 double crystalLifePercent(double frequencyHz, const CrystalLifeSettings& settings);
 
+/// What the tooltip tells.
+struct CrystalLifeView {
+  std::optional<double> lifePercent;  ///< none before a frame with the crystal oscillating
+  bool oscillating = false;
+  int layersSinceStart = 0;
+  int layers = 0;           ///< on the crystal, across starts
+  double depositedA = 0.0;  ///< on the crystal, across starts, Å
+  /// The current layer, before its start, needs more of the crystal's
+  /// frequency than is left above the end of its life.
+  struct Shortfall {
+    int layer = 0;
+    double toGoA = 0.0;     ///< the thickness still to deposit
+    double neededHz = 0.0;  ///< the fall of the frequency that takes
+    /// The layer would not reach its threshold even at 0 Hz: it needs more than neededHz.
+    bool neededAtLeast = false;
+    double leftHz = 0.0;  ///< the frequency above the end of life
+  };
+  std::optional<Shortfall> shortfall;
+};
+
 /// The crystal's remaining life, the layers run on it and the thickness
 /// deposited on it, shown as the tooltip of the frequency label `labfreq`,
 /// and with no run going a warning when the current layer is not expected
-/// to fit in the life left. The life follows the last frame in which the
-/// crystal oscillated; a layer counts when a run starts it from zero
-/// (FREQ_REF taken), not when a stopped run goes on; a run adds what it
-/// deposited (its thickness at the stop less that at the start, when
-/// positive).
+/// to fit in the life left: when the frequency at which it would reach its
+/// threshold (the frame's StartNeeds) lies below the end-of-life frequency.
+/// The life follows the last frame in which the crystal oscillated; a layer
+/// counts when a run starts it from zero (FREQ_REF taken), not when a
+/// stopped run goes on; a run adds what it deposited (its thickness at the
+/// stop less that at the start, when positive).
 ///
 /// The history (layers and thickness) carries over program starts through
-/// a CrystalHistoryFile. A new crystal sets it to zero: an oscillating frame
-/// outside a run at or above blankHz - newMarginHz, once the crystal's
-/// frequency has been below blankHz - 1.25 newMarginHz (the history's
-/// `fallen`, kept across starts). Frames without oscillation carry no
-/// frequency to trust and are passed over; a rise into the band during a
-/// run is no new crystal (nobody changes one while material goes down) and
-/// takes `fallen` back. The file is written when a layer starts from zero,
-/// at every stop, at a new crystal, and when the crystal is first seen
-/// fallen outside a run (a fall during a run is written at its stop).
+/// a CrystalHistoryFile. A new crystal sets it to zero: outside a run, the
+/// crystal oscillates within newMarginHz of blankHz for kNewCrystalHoldMs
+/// (every frame in between so), once its frequency has been below
+/// blankHz - 1.25 newMarginHz (the history's `fallen`, kept across starts).
+/// A frame without oscillation, at 0 Hz, during a run or outside the band
+/// starts the wait afresh, and a frequency that came into the band during a
+/// run does not count until it has left the band below it or stopped
+/// oscillating; so no crystal is taken as new by noise, by a run (nobody
+/// changes one while material goes down) or by a stopped crystal. The file is written when a layer
+/// starts from zero, at every stop, at a new crystal, and when the crystal is first seen fallen
+/// outside a run (a fall during a run is written at its stop).
 class CrystalLife : public FrameObserver, public RunObserver {
  public:
   /// Writes the tooltip of `label` from now on; `settings` as
@@ -69,7 +97,6 @@ class CrystalLife : public FrameObserver, public RunObserver {
 
  private:
   void track(const FrameReport& frame);
-  void newCrystal();
   void save();
   void show();
   Control& label_;
@@ -79,28 +106,14 @@ class CrystalLife : public FrameObserver, public RunObserver {
   std::optional<double> lastOscillatingHz_;
   bool oscillating_ = false;
   int layersSinceStart_ = 0;
+  std::optional<std::int64_t> inBandSinceMs_;  // the wait for a new crystal
+  // The frequency came into the band during a run and has stayed there
+  // oscillating: no crystal was changed.
+  bool roseInRun_ = false;
   std::optional<double> runStartA_;  // the thickness at the start of the run going on
   double runDepositA_ = 0.0;         // what it has deposited so far
-  std::optional<double> lastThresholdHz_;
+  std::optional<StartNeeds> needs_;  // of the current layer, with no run going
   int lastLayer_ = 0;
-};
-
-/// What the tooltip tells.
-struct CrystalLifeView {
-  std::optional<double> lifePercent;  ///< none before a frame with the crystal oscillating
-  bool oscillating = false;
-  int layersSinceStart = 0;
-  int layers = 0;           ///< on the crystal, across starts
-  double depositedA = 0.0;  ///< on the crystal, across starts, Å
-  /// The current layer, before its start, needs more of the crystal's
-  /// frequency than is left above the end of its life.
-  struct Shortfall {
-    int layer = 0;
-    double neededHz = 0.0;  ///< the fall of the frequency the layer needs
-    bool neededAtLeast = false;  ///< the layer needs more than neededHz (all the frequency there is)
-    double leftHz = 0.0;    ///< the frequency above the end of life
-  };
-  std::optional<Shortfall> shortfall;
 };
 
 /// The tooltip text: "Ресурс кварца: 73 %" (whole percent, rounded down; "нет
@@ -108,8 +121,9 @@ struct CrystalLifeView {
 /// генерации)" after the percentage while it does not oscillate), then
 /// "Слоёв на кварце с запуска программы: N", then "Всего на кварце: слоёв
 /// N, нанесено A Å" (A rounded down), and for a shortfall "Ресурса кварца
-/// может не хватить на слой K: нужно H Гц, до конца ресурса осталось L Гц"
-/// (H rounded up, "больше H" when it needs all there is, L rounded down).
+/// может не хватить на слой K: до порога T Å — это H Гц, а до конца ресурса
+/// осталось L Гц" (T and H rounded up, "больше H" when the layer needs all
+/// there is, L rounded down).
 std::string crystalLifeText(const CrystalLifeView& view);
 
 }  // namespace vzr

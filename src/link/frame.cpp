@@ -55,7 +55,7 @@ std::optional<double> frequencyAtThickness(const ThicknessInputs& in, double thi
   // Both factors of the thickness grow as the frequency falls below the
   // reference, so it is monotonic there and halving the interval finds it.
   if (thicknessAt(0.0) < thicknessA) return 0.0;
-  double below = 0.0;  // the thickness is reached here
+  double below = 0.0;         // the thickness is reached here
   double above = in.freqRef;  // and not yet here
   for (int i = 0; i < 64 && above - below > 1e-4; ++i) {
     const double mid = (below + above) / 2.0;

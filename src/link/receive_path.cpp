@@ -32,13 +32,19 @@ void showRunValues(MainContext& ctx) {
 
 namespace {
 
-// Where the current layer would reach its threshold if started now; the
-// start counts from FREQ exactly when the layer was never started.
-std::optional<double> thresholdFrequency(const ProgramState& s) {
+// What the current layer would need of the crystal if the run button
+// started it now: from zero (FREQ taken as the reference) when it was never
+// started, else on from FREQ_REF.
+std::optional<StartNeeds> startNeeds(const ProgramState& s) {
   const LayerRecord& layer = s.current();
-  if (layer.THRESHOLD <= 0) return std::nullopt;
-  const double ref = layer.STARTED == kFalse ? s.FREQ : s.FREQ_REF;
-  return frequencyAtThickness({ref, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL}, layer.THRESHOLD);
+  const bool fresh = layer.STARTED == kFalse;
+  const double ref = fresh ? s.FREQ : s.FREQ_REF;
+  const ThicknessInputs in{ref, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL};
+  const double toGo = layer.THRESHOLD - (fresh ? 0.0 : thicknessFrom(in));
+  if (layer.THRESHOLD <= 0 || !(toGo > 0.0)) return std::nullopt;
+  const auto hz = frequencyAtThickness(in, layer.THRESHOLD);
+  if (!hz) return std::nullopt;
+  return StartNeeds{toGo, *hz};
 }
 
 void takeRunValues(ProgramState& s) {
@@ -103,7 +109,7 @@ void onSerialEvent(MainContext& ctx, int code) {
     FrameReport report{
         s.FREQ,         s.GENERATION != kFalse, s.THICKNESS,   s.RATE, s.program.CUR_LAYER,
         s.RUNNING == 1, s.current().THRESHOLD,  *s.lastFrameMs};
-    if (s.RUNNING != 1) report.thresholdHz = thresholdFrequency(s);
+    if (s.RUNNING != 1) report.startNeeds = startNeeds(s);
     for (FrameObserver* o : ctx.frameObservers) o->frameDecoded(report);
   }
 }

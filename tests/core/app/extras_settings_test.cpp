@@ -259,7 +259,8 @@ TEST_F(WithExtras, CrystalSettingsComeFromTheFileAndProblemsAreToldOnce) {
   open("crystal_blank_hz = 5990000\nbogus = 1\n", cl);
   frame(5950000.0);  // (5950000 - 5490000) / 500000 = 92 %
   EXPECT_EQ(w->controls().labfreq.tooltip,
-            "Ресурс кварца: 92 %\nСлоёв на кварце с запуска программы: 0");
+            "Ресурс кварца: 92 %\nСлоёв на кварце с запуска программы: 0\nВсего на кварце: слоёв "
+            "0, нанесено 0 Å");
   w->tellExtrasProblems();
   w->tellExtrasProblems();
   ASSERT_EQ(p.dialogs.boxes.size(), 1U);
