@@ -112,6 +112,8 @@ Status MainWindow::exit(ExitRequest by) {
   exited_ = true;
   // A run still going is ended first, so that its records close as at a stop.
   stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
+  // A signal ends the process without destructors: the stop's history is written first.
+  if (crystalFile_) crystalFile_->settle();
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.

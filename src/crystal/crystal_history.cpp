@@ -205,6 +205,13 @@ void CrystalHistoryFile::flush() {
   tellFailure();
 }
 
+void CrystalHistoryFile::settle() {
+  std::unique_lock lock(shared_->mutex);
+  (void)shared_->idle.wait_for(lock, kLongestExitWait, [&] {
+    return shared_->done || (!shared_->waiting.has_value() && !shared_->busy);
+  });
+}
+
 CrystalHistoryFile::Stats CrystalHistoryFile::stats() const {
   const std::lock_guard lock(shared_->mutex);
   return shared_->stats;

@@ -90,6 +90,10 @@ class CrystalHistoryFile {
   /// Waits until everything handed over is written or has failed, then
   /// tells a failure. For tests and benchmarks.
   void flush();
+  /// Waits until everything handed over is written or has failed, for at
+  /// most about two seconds, and tells nothing: for the exit, after which
+  /// the process may end at once (a signal).
+  void settle();
 
   const std::string& path() const { return path_; }
 

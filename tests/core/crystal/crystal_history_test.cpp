@@ -231,7 +231,7 @@ TEST_F(Starts, TheCountsGoOnAcrossARestartUntilANewCrystal) {
   const auto kept = parseCrystalHistory(test::readFile(crystalHistoryPath(dir.path())));
   ASSERT_TRUE(kept.ok()) << kept.failure().message;
   EXPECT_EQ(kept->layers, 2);
-  EXPECT_DOUBLE_EQ(kept->depositedA, first + second);
+  EXPECT_NEAR(kept->depositedA, first + second, 1e-9);
   EXPECT_TRUE(kept->fallen);
 
   // The crystal was changed while the program was off.
@@ -241,6 +241,20 @@ TEST_F(Starts, TheCountsGoOnAcrossARestartUntilANewCrystal) {
   EXPECT_EQ(historyLine(), "Всего на кварце: слоёв 0, нанесено 0 Å");
   EXPECT_EQ(test::readFile(crystalHistoryPath(dir.path())), crystalHistoryText({}));
   EXPECT_TRUE(p->dialogs.notices.empty());
+}
+
+// A signal ends the process right after the exit, without destructors.
+TEST_F(Starts, TheExitHasTheStopWrittenBeforeItReturns) {
+  start();
+  frames(5500000.0, 0.0, 5);
+  w->runButtonClicked();
+  frames(5500000.0, 10.0, 20);
+  const double thickness = p->state.THICKNESS;
+  (void)w->exit(ExitRequest::Signal);
+  const auto written = parseCrystalHistory(test::readFile(crystalHistoryPath(dir.path())));
+  ASSERT_TRUE(written.ok()) << written.failure().message;
+  EXPECT_EQ(written->layers, 1);
+  EXPECT_NEAR(written->depositedA, thickness, 1e-9);  // the file keeps 15 digits
 }
 
 TEST_F(Starts, ADamagedFileIsToldOnceAtTheStartAndReplaced) {
