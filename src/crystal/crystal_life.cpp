@@ -31,7 +31,7 @@ std::string crystalLifeText(const CrystalLifeView& view) {
           floorText(view.depositedA) + " Å";
   if (const auto& s = view.shortfall) {
     const auto up = [](double v) { return integerText(static_cast<std::int64_t>(std::ceil(v))); };
-    text += "\nРесурса кварца может не хватить на слой " + integerText(s->layer) + ": до порога " +
+    text += "\nРесурса кварца может не хватить на слой " + integerText(s->layer) + ":\nдо порога " +
             up(s->toGoA) + " Å — это " + (s->neededAtLeast ? "больше " : "") + up(s->neededHz) +
             " Гц, а до конца ресурса осталось " + floorText(s->leftHz) + " Гц";
   }

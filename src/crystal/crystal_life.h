@@ -69,7 +69,8 @@ struct CrystalLifeView {
 /// stop less that at the start, when positive).
 ///
 /// The history (layers and thickness) carries over program starts through
-/// a CrystalHistoryFile. A new crystal sets it to zero: outside a run, the
+/// a CrystalHistoryFile. A new crystal sets it (and the layers since the
+/// program started) to zero: outside a run, the
 /// crystal oscillates within newMarginHz of blankHz for kNewCrystalHoldMs
 /// (every frame in between so), once its frequency has been below
 /// blankHz - 1.25 newMarginHz (the history's `fallen`, kept across starts).
@@ -121,9 +122,9 @@ class CrystalLife : public FrameObserver, public RunObserver {
 /// генерации)" after the percentage while it does not oscillate), then
 /// "Слоёв на кварце с запуска программы: N", then "Всего на кварце: слоёв
 /// N, нанесено A Å" (A rounded down), and for a shortfall "Ресурса кварца
-/// может не хватить на слой K: до порога T Å — это H Гц, а до конца ресурса
-/// осталось L Гц" (T and H rounded up, "больше H" when the layer needs all
-/// there is, L rounded down).
+/// может не хватить на слой K:" and below it "до порога T Å — это H Гц, а
+/// до конца ресурса осталось L Гц" (T and H rounded up, "больше H" when the
+/// layer needs all there is, L rounded down).
 std::string crystalLifeText(const CrystalLifeView& view);
 
 }  // namespace vzr
