@@ -70,9 +70,9 @@ struct CrystalLifeView {
 ///
 /// The history (layers and thickness) carries over program starts through
 /// a CrystalHistoryFile. A new crystal sets it (and the layers since the
-/// program started) to zero: outside a run, the
-/// crystal oscillates within newMarginHz of blankHz for kNewCrystalHoldMs
-/// (every frame in between so), once its frequency has been below
+/// program started) to zero: outside a run, the crystal oscillates within
+/// newMarginHz of blankHz for kNewCrystalHoldMs (every frame in between
+/// so), once its frequency has been below
 /// blankHz - 1.25 newMarginHz (the history's `fallen`, kept across starts).
 /// A frame without oscillation, at 0 Hz, during a run or outside the band
 /// starts the wait afresh, and a frequency that came into the band during a
