@@ -42,6 +42,19 @@ void BM_ReceiveFrameDuringRun(benchmark::State& st) {
 }
 BENCHMARK(BM_ReceiveFrameDuringRun);
 
+// The same frame with no run going: the receive path works out what the
+// current layer would need of the crystal (the frequency at its threshold),
+// and the crystal life's tooltip weighs it against the life left.
+void BM_ReceiveFrameBetweenRuns(benchmark::State& st) {
+  Running r;
+  r.state.RUNNING = 0;
+  for (auto _ : st) {
+    r.link.notify(kSerialDataReceived);
+    benchmark::DoNotOptimize(r.window.controls().labfreq.tooltip);
+  }
+}
+BENCHMARK(BM_ReceiveFrameBetweenRuns);
+
 // A device that sends without being asked: one second of the line at 1920
 // bytes/s, in 8-byte pieces of arbitrary bytes, through the receive path and
 // the polls of that second. The time per iteration is the core's share of a

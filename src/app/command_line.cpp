@@ -90,16 +90,19 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
       if (!v) return v.failure();
       if (Status st = checkStation(*v); !st) return st.failure();
       cl.extras.station = *v;
-    } else if (is("--crystal-blank") || is("--crystal-end")) {
-      const bool blank = is("--crystal-blank");
-      const char* name = blank ? "--crystal-blank" : "--crystal-end";
+    } else if (is("--crystal-blank") || is("--crystal-end") || is("--crystal-new-margin")) {
+      const char* name = is("--crystal-blank") ? "--crystal-blank"
+                         : is("--crystal-end") ? "--crystal-end"
+                                               : "--crystal-new-margin";
       auto v = value(name);
       if (!v) return v.failure();
       const auto hz = frequencySetting(*v);
       if (!hz)
         return Failure{
             0, std::string(name) + " expects a frequency in Hz above 0, got \"" + *v + "\""};
-      (blank ? cl.extras.crystalBlankHz : cl.extras.crystalEndHz) = *hz;
+      (is("--crystal-blank") ? cl.extras.crystalBlankHz
+       : is("--crystal-end") ? cl.extras.crystalEndHz
+                             : cl.extras.crystalNewMarginHz) = *hz;
     } else if (const std::string_view name = toolkitName(a); contains(kToolkitValueOptions, name)) {
       std::string v;
       if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -144,8 +147,8 @@ std::string commandLineHelp() {
          "  --version        show the version and exit\n"
          "\n"
          "Additions (off unless asked for; also set in vzr-extras.ini in the data folder,\n"
-         "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz = VALUE lines; the\n"
-         "command line wins):\n"
+         "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz,\n"
+         "crystal_new_margin_hz = VALUE lines; the command line wins):\n"
          "  --run-log DIR    write every second of every run to a CSV file per run in DIR:\n"
          "                   date_time,elapsed_s,layer,material,frequency_hz,thickness_a,\n"
          "                   rate_a_per_s,oscillating,frame_age_ms; named like\n"
@@ -159,6 +162,11 @@ std::string commandLineHelp() {
          "                   frequencies of a fresh crystal and of one at the end of its\n"
          "                   life, for the remaining life shown in the frequency's tooltip\n"
          "                   (default: 6000000 and 5000000)\n"
+         "  --crystal-new-margin HZ\n"
+         "                   a crystal is taken as new (its layers and thickness counted\n"
+         "                   from zero) when, outside a run, its frequency rises to within\n"
+         "                   HZ of the blank frequency (default: 2 % of the span from the\n"
+         "                   end of life to the blank, 20000)\n"
          "\n"
          "Without --data-dir the data files live beside the program when its folder can\n"
          "be written (a portable folder). Otherwise, as for an installed package, they\n"

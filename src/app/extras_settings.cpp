@@ -71,12 +71,15 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
       } else {
         s.station = std::string(value);
       }
-    } else if (key == "crystal_blank_hz" || key == "crystal_end_hz") {
+    } else if (key == "crystal_blank_hz" || key == "crystal_end_hz" ||
+               key == "crystal_new_margin_hz") {
       const auto hz = frequencySetting(value);
       if (!hz) {
         problem(key + ": ожидается частота в Гц больше 0");
       } else {
-        (key == "crystal_blank_hz" ? s.crystalBlankHz : s.crystalEndHz) = *hz;
+        (key == "crystal_blank_hz" ? s.crystalBlankHz
+         : key == "crystal_end_hz" ? s.crystalEndHz
+                                   : s.crystalNewMarginHz) = *hz;
       }
     } else {
       problem("неизвестный параметр «" + key + "»");
@@ -129,6 +132,17 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
                        doubleText(defaults.blankHz) + " и " + doubleText(defaults.endOfLifeHz) +
                        " Гц");
     x.crystal = defaults;
+  }
+  const double span = x.crystal.blankHz - x.crystal.endOfLifeHz;
+  const double defaultMargin = defaultNewMarginHz(x.crystal.blankHz, x.crystal.endOfLifeHz);
+  x.crystal.newMarginHz =
+      pick(commandLine.crystalNewMarginHz, file.crystalNewMarginHz).value_or(defaultMargin);
+  if (!(x.crystal.newMarginHz < span / 2.0)) {
+    problems.push_back("запас частоты нового кварца (" + doubleText(x.crystal.newMarginHz) +
+                       " Гц) должен быть меньше половины промежутка от конца ресурса до "
+                       "частоты нового кварца (" +
+                       doubleText(span / 2.0) + " Гц); взято " + doubleText(defaultMargin) + " Гц");
+    x.crystal.newMarginHz = defaultMargin;
   }
   return x;
 }

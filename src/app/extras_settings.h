@@ -14,7 +14,8 @@ namespace vzr {
 /// Name of the file of the additions' settings, beside the settings file in
 /// the data folder. Lines "key = value" (UTF-8); "#" or ";" begin a comment
 /// line. The keys: run_log (a folder), mqtt (HOST[:PORT]), station,
-/// crystal_blank_hz, crystal_end_hz. The program only reads it.
+/// crystal_blank_hz, crystal_end_hz, crystal_new_margin_hz. The program only
+/// reads it.
 inline constexpr std::string_view kExtrasFileName = "vzr-extras.ini";
 
 /// The additions' settings as one source (the file or the command line)
@@ -25,6 +26,7 @@ struct ExtrasSettings {
   std::optional<std::string> station;
   std::optional<double> crystalBlankHz;
   std::optional<double> crystalEndHz;
+  std::optional<double> crystalNewMarginHz;
   friend bool operator==(const ExtrasSettings&, const ExtrasSettings&) = default;
 };
 
@@ -56,7 +58,9 @@ struct Extras {
 /// The command line's settings over the file's. A blank frequency that is
 /// not above the end-of-life frequency gives the defaults of both, with a
 /// problem added to `problems`; so does a station without a broker from
-/// either source (kStationWithoutMqttProblem), which is then of no use.
+/// either source (kStationWithoutMqttProblem), which is then of no use. The
+/// new-crystal margin is defaultNewMarginHz of the frequencies taken unless
+/// set; one set at half their span or more gives that default, with a problem.
 Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,
                      std::vector<std::string>& problems);
 

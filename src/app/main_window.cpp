@@ -64,7 +64,14 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   const Extras extras = resolveExtras(file.settings, commandLine, problems);
 
   forget(crystal_.get(), crystal_.get());
-  crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal);
+  const CrystalHistoryRead history = readCrystalHistory(dataDir);
+  crystal_.reset();
+  crystalFile_ =
+      std::make_unique<CrystalHistoryFile>(crystalHistoryPath(dataDir), ctx_.svc.dialogs);
+  // A damaged file is replaced at once, so that it is told at this start only.
+  if (history.problem) crystalFile_->save(history.history);
+  crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal, history.history,
+                                           crystalFile_.get());
   observe(crystal_.get(), crystal_.get());
   if (!extras.runLogDir.empty() && !runLog_) {
     runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs);
@@ -85,6 +92,7 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   }
   if (!problems.empty())
     extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));
+  if (history.problem) extrasProblems_.push_back(crystalHistoryProblemText(*history.problem));
 }
 
 void MainWindow::tellExtrasProblems() {
@@ -104,6 +112,8 @@ Status MainWindow::exit(ExitRequest by) {
   exited_ = true;
   // A run still going is ended first, so that its records close as at a stop.
   stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
+  // A signal ends the process without destructors: the stop's history is written first.
+  if (crystalFile_) crystalFile_->settle();
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.

@@ -84,9 +84,10 @@ class MainWindow : public MainWindowCalls {
   void setText18(std::string text) override;
 
   /// The additions, before start-up: reads their settings file in the data
-  /// folder, puts `commandLine` over it, and sets up the crystal life, the
-  /// run log files and the live values as asked. What could not be taken is
-  /// kept for tellExtrasProblems.
+  /// folder, puts `commandLine` over it, and sets up the crystal life (with
+  /// the crystal's history from the data folder), the run log files and the
+  /// live values as asked. What could not be taken is kept for
+  /// tellExtrasProblems.
   void setUpExtras(const ExtrasSettings& commandLine);
   /// Tells the operator, in one box, what setUpExtras could not take; once,
   /// and nothing when all was taken. Called once the window is on screen.
@@ -108,6 +109,8 @@ class MainWindow : public MainWindowCalls {
   MainContext ctx_;
   DesignImportState design_;
   bool exited_ = false;
+  // Before the crystal life that writes to it, so that it goes after it.
+  std::unique_ptr<CrystalHistoryFile> crystalFile_;
   std::unique_ptr<CrystalLife> crystal_;
   std::unique_ptr<RunLogWriter> runLog_;
   // Owned through its base: a build without MQTT has no publisher to destroy.

@@ -42,6 +42,28 @@ double thicknessFrom(const ThicknessInputs& in) {
   return std::isfinite(thickness) ? thickness : 0.0;
 }
 
+std::optional<double> frequencyAtThickness(const ThicknessInputs& in, double thicknessA) {
+  if (!(in.density > 0.0F) || in.kgf < 0.0F || in.kcal < 0.0F || !(in.freqRef > 0.0) ||
+      !std::isfinite(in.freqRef) || std::isnan(thicknessA))
+    return std::nullopt;
+  if (thicknessA <= 0.0) return in.freqRef;
+  ThicknessInputs at = in;
+  const auto thicknessAt = [&](double hz) {
+    at.freq = hz;
+    return thicknessFrom(at);
+  };
+  // Both factors of the thickness grow as the frequency falls below the
+  // reference, so it is monotonic there and halving the interval finds it.
+  if (thicknessAt(0.0) < thicknessA) return 0.0;
+  double below = 0.0;         // the thickness is reached here
+  double above = in.freqRef;  // and not yet here
+  for (int i = 0; i < 64 && above - below > 1e-4; ++i) {
+    const double mid = (below + above) / 2.0;
+    (thicknessAt(mid) >= thicknessA ? below : above) = mid;
+  }
+  return (below + above) / 2.0;
+}
+
 double rateFromHistory(double oldest, double newest, std::int64_t spanMs) {
   const double seconds = static_cast<double>(std::max(spanMs, kShortestRateSpanMs)) / 1000.0;
   double rate = (newest - oldest) / seconds;

@@ -52,6 +52,15 @@ struct ThicknessInputs {
 /// material known) gives 0, and so does any input that would not give a number.
 double thicknessFrom(const ThicknessInputs& in);
 
+/// The frequency at which a layer counted from `in.freqRef` reaches
+/// `thicknessA` by thicknessFrom (with `in`'s density, geometric factor and
+/// K; `in.freq` is not read), to well within a hundredth of a Hz: `in.freqRef`
+/// itself for a thickness not above 0, and 0 when the layer would not reach
+/// it while the frequency stays above 0 Hz. None when the thickness does not
+/// grow as the frequency falls: a density not above 0, a geometric factor or
+/// a K below 0, or a reference not above 0 Hz.
+std::optional<double> frequencyAtThickness(const ThicknessInputs& in, double thicknessA);
+
 /// The shortest time the rate divides by, in ms: half a poll interval. Frames
 /// come one per poll, so only frames handled together (the UI thread held up)
 /// come closer, and their growth is not a rate of thousands of Å/s.

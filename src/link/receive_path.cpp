@@ -32,6 +32,21 @@ void showRunValues(MainContext& ctx) {
 
 namespace {
 
+// What the current layer would need of the crystal if the run button
+// started it now: from zero (FREQ taken as the reference) when it was never
+// started, else on from FREQ_REF.
+std::optional<StartNeeds> startNeeds(const ProgramState& s) {
+  const LayerRecord& layer = s.current();
+  const bool fresh = layer.STARTED == kFalse;
+  const double ref = fresh ? s.FREQ : s.FREQ_REF;
+  const ThicknessInputs in{ref, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL};
+  const double toGo = layer.THRESHOLD - (fresh ? 0.0 : thicknessFrom(in));
+  if (layer.THRESHOLD <= 0 || !(toGo > 0.0)) return std::nullopt;
+  const auto hz = frequencyAtThickness(in, layer.THRESHOLD);
+  if (!hz) return std::nullopt;
+  return StartNeeds{toGo, *hz};
+}
+
 void takeRunValues(ProgramState& s) {
   takeRunThickness(s);
   for (int i = 1; i <= 4; ++i) {
@@ -91,9 +106,10 @@ void onSerialEvent(MainContext& ctx, int code) {
     showRunValues(ctx);
   }
   if (!ctx.frameObservers.empty()) {
-    const FrameReport report{
+    FrameReport report{
         s.FREQ,         s.GENERATION != kFalse, s.THICKNESS,   s.RATE, s.program.CUR_LAYER,
         s.RUNNING == 1, s.current().THRESHOLD,  *s.lastFrameMs};
+    if (s.RUNNING != 1) report.startNeeds = startNeeds(s);
     for (FrameObserver* o : ctx.frameObservers) o->frameDecoded(report);
   }
 }

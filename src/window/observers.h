@@ -16,6 +16,17 @@ struct EndpointFigures {
   std::optional<double> thicknessWhenShownA;  ///< THICKNESS + RATE × a new reading's age
 };
 
+/// What a layer would need of the crystal if its run started now.
+struct StartNeeds {
+  /// THRESHOLD less the thickness the layer would start from (0 from zero,
+  /// else its thickness against FREQ_REF at the present FREQ), Å, above 0.
+  double toGoA = 0.0;
+  /// The frequency at which it would reach THRESHOLD (frequencyAtThickness,
+  /// counted from FREQ from zero and from FREQ_REF otherwise): 0 when it
+  /// would not reach it while the frequency stays above 0 Hz.
+  double thresholdHz = 0.0;
+};
+
 /// What one decoded frame left in the program state.
 struct FrameReport {
   double frequencyHz = 0.0;    ///< FREQ
@@ -27,6 +38,10 @@ struct FrameReport {
   int thresholdA = 0;          ///< THRESHOLD of CUR_LAYER, Å
   std::int64_t steadyMs = 0;   ///< when the frame was decoded (Clock::steadyMs)
   EndpointFigures endpoint{};  ///< time to go of the running layer
+  /// With no run going, what CUR_LAYER would need of the crystal if the run
+  /// button started it now. None during a run, for a layer without a
+  /// threshold or a density, and for one past its threshold already.
+  std::optional<StartNeeds> startNeeds{};
 };
 
 /// Told of every decoded frame, on the user-interface thread, after the

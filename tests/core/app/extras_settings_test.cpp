@@ -90,6 +90,49 @@ TEST(ExtrasFile, TheCommandLineWinsAndBadFrequenciesFallBackToTheDefaults) {
             "(6500000 Гц); взяты 6000000 и 5000000 Гц");
 }
 
+TEST(ExtrasFile, TheNewCrystalMarginLeavesRoomBelowTheBlank) {
+  const ExtrasFile f =
+      parseExtrasFile("crystal_new_margin_hz = 15000\ncrystal_new_margin_hz = -5\n");
+  EXPECT_EQ(f.settings.crystalNewMarginHz, 15000.0);
+  EXPECT_EQ(f.problems, (std::vector<std::string>{
+                            "строка 2: crystal_new_margin_hz: ожидается частота в Гц больше 0"}));
+  using Hz = std::optional<double>;
+  struct Case {
+    const char* name;
+    Hz fileBlank, commandLineEnd, fileMargin, commandLineMargin;
+    double marginHz;
+    const char* problem;
+  } cases[] = {
+      {"2 % of the default span", {}, {}, {}, {}, 20000.0, nullptr},
+      // (5990000 - 5490000) * 0.02
+      {"2 % of the span set", 5990000.0, 5490000.0, {}, {}, 10000.0, nullptr},
+      {"from the file", {}, {}, 15000.0, {}, 15000.0, nullptr},
+      {"the command line over the file", {}, {}, 15000.0, 499999.0, 499999.0, nullptr},
+      {"half the span is too much",
+       {},
+       {},
+       {},
+       500000.0,
+       20000.0,
+       "запас частоты нового кварца (500000 Гц) должен быть меньше половины промежутка от конца "
+       "ресурса до частоты нового кварца (500000 Гц); взято 20000 Гц"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExtrasSettings file;
+    file.crystalBlankHz = c.fileBlank;
+    file.crystalNewMarginHz = c.fileMargin;
+    ExtrasSettings commandLine;
+    commandLine.crystalEndHz = c.commandLineEnd;
+    commandLine.crystalNewMarginHz = c.commandLineMargin;
+    std::vector<std::string> problems;
+    const Extras x = resolveExtras(file, commandLine, problems);
+    EXPECT_EQ(x.crystal.newMarginHz, c.marginHz);
+    EXPECT_EQ(problems,
+              c.problem ? std::vector<std::string>{c.problem} : std::vector<std::string>{});
+  }
+}
+
 TEST(ExtrasFile, AStationWithoutABrokerIsAProblem) {
   using Station = std::optional<std::string>;
   using Broker = std::optional<MqttTarget>;
@@ -144,13 +187,15 @@ TEST(ExtrasFile, AStationWithoutABrokerIsAProblem) {
 
 TEST(ExtrasCommandLine, ReadsTheAdditionsOptions) {
   auto cl = parseCommandLine({"--run-log", "/tmp/logs", "--mqtt=[::1]:1884", "--station",
-                              "Установка 2", "--crystal-blank", "5990000", "--crystal-end=5.5e6"});
+                              "Установка 2", "--crystal-blank", "5990000", "--crystal-end=5.5e6",
+                              "--crystal-new-margin", "15000"});
   ASSERT_TRUE(cl.ok()) << cl.failure().message;
   EXPECT_EQ(cl->extras.runLogDir, "/tmp/logs");
   EXPECT_EQ(cl->extras.mqtt, (MqttTarget{"::1", 1884}));
   EXPECT_EQ(cl->extras.station, "Установка 2");
   EXPECT_EQ(cl->extras.crystalBlankHz, 5990000.0);
   EXPECT_EQ(cl->extras.crystalEndHz, 5500000.0);
+  EXPECT_EQ(cl->extras.crystalNewMarginHz, 15000.0);
   cl = parseCommandLine({"--station=-x", "--run-log=-odd", "--mqtt", "h"});
   ASSERT_TRUE(cl.ok()) << cl.failure().message;
   EXPECT_EQ(cl->extras.runLogDir, "-odd");
@@ -179,6 +224,8 @@ TEST(ExtrasCommandLine, ErrorsSayWhatIsWrong) {
       {{"--crystal-blank", "fast"},
        "--crystal-blank expects a frequency in Hz above 0, got \"fast\""},
       {{"--crystal-end=0"}, "--crystal-end expects a frequency in Hz above 0, got \"0\""},
+      {{"--crystal-new-margin=0"},
+       "--crystal-new-margin expects a frequency in Hz above 0, got \"0\""},
       {{"--crystal-blank", "5000000", "--crystal-end", "5000000"},
        "--crystal-blank must be above --crystal-end"},
       {{"--station", "coater-2"}, "--station needs --mqtt"},
@@ -259,7 +306,8 @@ TEST_F(WithExtras, CrystalSettingsComeFromTheFileAndProblemsAreToldOnce) {
   open("crystal_blank_hz = 5990000\nbogus = 1\n", cl);
   frame(5950000.0);  // (5950000 - 5490000) / 500000 = 92 %
   EXPECT_EQ(w->controls().labfreq.tooltip,
-            "Ресурс кварца: 92 %\nСлоёв на кварце с запуска программы: 0");
+            "Ресурс кварца: 92 %\nСлоёв на кварце с запуска программы: 0\nВсего на кварце: слоёв "
+            "0, нанесено 0 Å");
   w->tellExtrasProblems();
   w->tellExtrasProblems();
   ASSERT_EQ(p.dialogs.boxes.size(), 1U);

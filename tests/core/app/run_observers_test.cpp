@@ -74,6 +74,39 @@ TEST_F(Observed, EachFrameIsToldAfterTheStateHasIt) {
   EXPECT_EQ(f.rateAps, t.s.RATE);
 }
 
+// What the current layer would need of the crystal, told with each frame
+// outside a run. With K = 1, KGF 100 and density 1 the layer's thickness is
+// (ref - f) (1 + ((6 MHz - f) / 6 MHz)^1.5): 31920 Å at f = 5040000 from
+// ref = 5070000 (30000 * 1.064).
+TEST_F(Observed, FramesOutsideARunTellWhatTheLayerWouldNeed) {
+  LayerRecord& layer = t.s.program.layer(1);
+  layer.DENSITY = 1.0F;
+  layer.KGF = 100.0F;
+  layer.THRESHOLD = 31920;
+  t.s.KCAL = 1.0F;
+  t.p.link.receive(frameAt(5070000.0));  // from zero: counted from this frame
+  ASSERT_TRUE(rec.frames.back().startNeeds);
+  EXPECT_EQ(rec.frames.back().startNeeds->toGoA, 31920.0);
+  // The frame's count is within 0.1 Hz of 5070000 Hz, and so is the end.
+  EXPECT_NEAR(rec.frames.back().startNeeds->thresholdHz, 5040000.0, 0.2);
+
+  // Going on from FREQ_REF: 15000 * (1 + 0.1575^1.5) = 15937.588 Å are there already.
+  layer.STARTED = kTrue;
+  t.s.FREQ_REF = 5070000.0;
+  t.p.link.receive(frameAt(5055000.0));
+  ASSERT_TRUE(rec.frames.back().startNeeds);
+  EXPECT_NEAR(rec.frames.back().startNeeds->toGoA, 15982.412, 0.1);
+  EXPECT_NEAR(rec.frames.back().startNeeds->thresholdHz, 5040000.0, 0.01);
+
+  t.p.link.receive(frameAt(5030000.0));  // past the threshold
+  EXPECT_FALSE(rec.frames.back().startNeeds);
+  t.p.link.receive(frameAt(5055000.0));
+  t.w.runButtonClicked();
+  t.p.link.receive(frameAt(5055000.0));
+  EXPECT_TRUE(rec.frames.back().running);
+  EXPECT_FALSE(rec.frames.back().startNeeds);
+}
+
 TEST_F(Observed, StartsSecondsAndStopsOfTheRun) {
   t.s.program.layer(1).MATERIAL = "SiO2";
   t.p.time.advance(400);
@@ -171,13 +204,19 @@ TEST(CrystalLifePercent, LiesBetweenTheEndOfLifeAndTheBlank) {
 TEST(CrystalLifeTooltip, FollowsTheCrystalAndCountsTheLayersStartedOnIt) {
   test::RunWindow t;
   const Control& label = t.c.labfreq;
-  EXPECT_EQ(label.tooltip, "Ресурс кварца: нет данных\nСлоёв на кварце с запуска программы: 0");
+  // Without the data folder's history (the additions not set up) it starts from nothing.
+  EXPECT_EQ(label.tooltip,
+            "Ресурс кварца: нет данных\nСлоёв на кварце с запуска программы: 0"
+            "\nВсего на кварце: слоёв 0, нанесено 0 Å");
   t.p.link.receive(frameAt(5734000.0));
-  EXPECT_EQ(label.tooltip, "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 0");
+  EXPECT_EQ(label.tooltip,
+            "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 0"
+            "\nВсего на кварце: слоёв 0, нанесено 0 Å");
   // Not oscillating: the last life it showed, marked.
   t.p.link.receive(frameAt(5100000.0, false));
   EXPECT_EQ(label.tooltip,
-            "Ресурс кварца: 73 % (нет генерации)\nСлоёв на кварце с запуска программы: 0");
+            "Ресурс кварца: 73 % (нет генерации)\nСлоёв на кварце с запуска программы: 0"
+            "\nВсего на кварце: слоёв 0, нанесено 0 Å");
 
   t.p.link.receive(frameAt(5733000.0));
   t.w.runButtonClicked();  // layer 1 from zero
@@ -186,7 +225,9 @@ TEST(CrystalLifeTooltip, FollowsTheCrystalAndCountsTheLayersStartedOnIt) {
   t.w.runButtonClicked();
   t.s.program.CUR_LAYER = 2;
   t.w.runButtonClicked();  // layer 2 from zero
-  EXPECT_EQ(label.tooltip, "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 2");
+  EXPECT_EQ(label.tooltip,
+            "Ресурс кварца: 73 %\nСлоёв на кварце с запуска программы: 2"
+            "\nВсего на кварце: слоёв 2, нанесено 0 Å");
   // The tooltip is the label's only change: its text is still the frequency.
   EXPECT_EQ(label.text, patternText(t.s.FREQ, 9, 2));
 }

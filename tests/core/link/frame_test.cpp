@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace vzr {
 namespace {
@@ -59,6 +60,43 @@ TEST(FrameCount, RoundTripStaysWithinHalfACount) {
     const std::uint32_t count = countForFrequency(hz);
     const double step = hz / (16777216.0 + count);
     EXPECT_NEAR(frequencyFromCount(count), hz, 0.5 * step + 1e-9);
+  }
+}
+
+// The thickness grows as (ref - f) (q + ((6 MHz - f) / 6 MHz)^1.5) with
+// q = KGF / 100 * K / density; the cases pick f where the power is exact.
+TEST(FrequencyAtThickness, IsWhereTheLayerReachesTheThickness) {
+  struct Case {
+    const char* name;
+    ThicknessInputs in;  // freq is not read
+    double thicknessA;
+    std::optional<double> hz;
+  } cases[] = {
+      // 600000 * (1 + 0.25^1.5) = 600000 * 1.125
+      {"far below the blank", {5100000.0, 0.0, 1.0F, 100.0F, 1.0F}, 675000.0, 4500000.0},
+      // 60000 * (1 + 0.16^1.5) = 60000 * 1.064
+      {"near", {5100000.0, 0.0, 1.0F, 100.0F, 1.0F}, 63840.0, 5040000.0},
+      // q = 0.5 * 4 / 2 is 1 again
+      {"other factors, same quotient", {5100000.0, 0.0, 2.0F, 50.0F, 4.0F}, 675000.0, 4500000.0},
+      // q = 0: 600000 * 0.125
+      {"no calibration", {5100000.0, 0.0, 1.0F, 100.0F, 0.0F}, 75000.0, 4500000.0},
+      // from above the blank: 160000 * (1 + 0.01^1.5) = 160000 * 1.001
+      {"above the blank", {6100000.0, 0.0, 1.0F, 100.0F, 1.0F}, 160160.0, 5940000.0},
+      // at 0 Hz the layer has 100000 * (1 + 1) = 200000 Å
+      {"reached at 0 Hz exactly", {100000.0, 0.0, 1.0F, 100.0F, 1.0F}, 200000.0, 0.0},
+      {"never reached", {100000.0, 0.0, 1.0F, 100.0F, 1.0F}, 300000.0, 0.0},
+      {"nothing to deposit", {5100000.0, 0.0, 1.0F, 100.0F, 1.0F}, 0.0, 5100000.0},
+      {"no density", {5100000.0, 0.0, 0.0F, 100.0F, 1.0F}, 1000.0, std::nullopt},
+      {"negative factor", {5100000.0, 0.0, 1.0F, -100.0F, 1.0F}, 1000.0, std::nullopt},
+      {"no reference", {0.0, 0.0, 1.0F, 100.0F, 1.0F}, 1000.0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto hz = frequencyAtThickness(c.in, c.thicknessA);
+    ASSERT_EQ(hz.has_value(), c.hz.has_value());
+    if (hz) {
+      EXPECT_NEAR(*hz, *c.hz, 0.01);
+    }
   }
 }
 

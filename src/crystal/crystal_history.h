@@ -1,0 +1,115 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "window/services.h"
+
+namespace vzr {
+
+/// Name of the file, in the data folder, of the history of the crystal now
+/// in the sensor. UTF-8 lines "key = value" (CR LF read too), "#" or ";"
+/// begin a comment line, keys passed over when unknown: layers (the layers
+/// started from zero on it, a whole number), deposited_a (the thickness
+/// deposited on it by all runs, Å), fallen (1 once its frequency has fallen
+/// clearly below the new-crystal band, else 0). The program writes it.
+inline constexpr std::string_view kCrystalHistoryFileName = "crystal-history.ini";
+
+/// What the program keeps of the present crystal from one start to the next.
+struct CrystalHistory {
+  int layers = 0;           ///< layers started from zero on it
+  double depositedA = 0.0;  ///< the thickness all runs on it deposited, Å
+  /// Its frequency has fallen clearly below the new-crystal band since it was
+  /// taken as new, so a rise back into the band is another crystal.
+  bool fallen = false;
+  friend bool operator==(const CrystalHistory&, const CrystalHistory&) = default;
+};
+
+/// The file's bytes for `history`: a comment line, then layers, deposited_a
+/// and fallen, one a line, "\n" line ends.
+std::string crystalHistoryText(const CrystalHistory& history);
+
+/// The history the bytes hold. Each of the three keys must be there once
+/// with a value it can take (layers from 0 to 2147483647, deposited_a a
+/// number not below 0, fallen 0 or 1); a failure names the line ("строка 2:
+/// ...") or the key missing.
+Result<CrystalHistory> parseCrystalHistory(std::string_view bytes);
+
+/// Full path of the history file in `dataDir`.
+std::string crystalHistoryPath(const std::string& dataDir);
+
+/// The history in the data folder as the program starts with it.
+struct CrystalHistoryRead {
+  CrystalHistory history;              ///< a fresh one when none could be read
+  std::optional<std::string> problem;  ///< why the file could not be taken
+};
+
+/// Reads the history file in `dataDir`. A missing file (the first start) is
+/// a fresh history and no problem; one that cannot be read or is damaged is
+/// a fresh history and its problem, for the settings box.
+CrystalHistoryRead readCrystalHistory(const std::string& dataDir);
+
+/// What the operator is told at the start when the history file was there
+/// but could not be taken (`problem`, from readCrystalHistory): the counts
+/// on the crystal start again from zero.
+std::string crystalHistoryProblemText(const std::string& problem);
+
+/// Title of the notice that the history cannot be written.
+inline constexpr std::string_view kCrystalHistoryFailedTitle = "ИСТОРИЯ КВАРЦА НЕ ЗАПИСЫВАЕТСЯ";
+/// Start of that notice; the path and the reason follow, then kCrystalHistoryFailedEnd.
+inline constexpr std::string_view kCrystalHistoryFailedText = "История кварца не записывается: ";
+/// End of that notice.
+inline constexpr std::string_view kCrystalHistoryFailedEnd =
+    ". Ресурс кварца показывается по-прежнему; запись будет повторена при следующем измерении.";
+
+/// Keeps the history file up to date, written atomically (a kill during a
+/// write leaves the former file whole) on a thread of its own, so that the
+/// user-interface thread never waits for the disk. Of the histories handed
+/// over while a write goes on, only the newest is written next. A write that
+/// fails is told once, by a notice that does not block; told again only
+/// after a write succeeded in between.
+class CrystalHistoryFile {
+ public:
+  /// `path`: the file; `dialogs` tells failures, on the user-interface thread.
+  CrystalHistoryFile(std::string path, Dialogs& dialogs);
+  /// Writes what is still waiting, for at most about two seconds; a disk
+  /// that hangs longer is left to the thread, which ends when it is done.
+  ~CrystalHistoryFile();
+  CrystalHistoryFile(const CrystalHistoryFile&) = delete;
+  CrystalHistoryFile& operator=(const CrystalHistoryFile&) = delete;
+
+  /// Hands `history` over to be written; returns at once.
+  void save(const CrystalHistory& history);
+  /// Tells a failure that has not been told yet. On the user-interface thread.
+  void tellFailure();
+  /// Waits until everything handed over is written or has failed, then
+  /// tells a failure. For tests and benchmarks.
+  void flush();
+  /// Waits until everything handed over is written or has failed, for at
+  /// most about two seconds, and tells nothing: for the exit, after which
+  /// the process may end at once (a signal).
+  void settle();
+
+  const std::string& path() const { return path_; }
+
+  /// What the writer has done so far.
+  struct Stats {
+    std::uint64_t written = 0;
+    std::uint64_t failed = 0;
+    std::chrono::nanoseconds longestWrite{0};  ///< the longest write, on the writer's thread
+  };
+  Stats stats() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  const std::string path_;
+  Dialogs& dialogs_;
+};
+
+}  // namespace vzr
