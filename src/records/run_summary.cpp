@@ -1,6 +1,7 @@
 #include "records/run_summary.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -51,24 +52,28 @@ struct RunSummary::Shared {
   explicit Shared(std::string dir) : folder(std::move(dir)) {}
   const std::string folder;
 
+  // The records fail apart: the lines and markers, and the pictures.
+  enum Kind { kLines, kPictures };
+
   // Guarded by mutex.
   mutable std::mutex mutex;
-  bool failing = false;
+  std::array<bool, 2> failing{};
   std::optional<std::string> untold;
   Stats stats;
 
   // The writer thread's own.
   RunMarker marker;
 
-  void failed(const std::string& why) {
+  // A failure starts an episode of its kind, told once; a success ends it.
+  void failed(Kind kind, const std::string& why) {
     const std::lock_guard lock(mutex);
-    if (failing) return;
-    failing = true;
-    untold = why;
+    if (failing[kind]) return;
+    failing[kind] = true;
+    if (!untold) untold = why;
   }
-  void succeeded() {
+  void succeeded(Kind kind) {
     const std::lock_guard lock(mutex);
-    failing = false;
+    failing[kind] = false;
   }
 
   void mark(const std::string& runFile, const SummaryFields& start) {
@@ -77,7 +82,7 @@ struct RunSummary::Shared {
     SummaryFields fields = start;
     fields[C::runLogFile] = baseName(runFile);
     auto made = writeRunMarker(markerPathFor(runFile), kRunSummaryHeader + summaryLine(fields));
-    if (!made) return failed(made.failure().message);
+    if (!made) return failed(kLines, made.failure().message);
     marker = std::move(made).value();
   }
 
@@ -87,21 +92,22 @@ struct RunSummary::Shared {
     if (!wrote) {
       // The marker stays: the next start summarises the run from its file.
       if (endsRun) (void)marker.file.close();
-      return failed(wrote.failure().message);
+      return failed(kLines, wrote.failure().message);
     }
     {
       const std::lock_guard lock(mutex);
       ++stats.linesWritten;
       stats.bytesWritten += *wrote;
     }
-    succeeded();
+    succeeded(kLines);
     if (endsRun) removeRunMarker(marker);
   }
 
   void picture(const std::string& runFile, const std::function<Status(const std::string&)>& job) {
     if (!job || runFile.empty()) return;
     const std::string path = snapshotPathFor(runFile);
-    if (const Status st = job(path); !st) return failed(st.failure().message);
+    if (const Status st = job(path); !st) return failed(kPictures, st.failure().message);
+    succeeded(kPictures);
     std::error_code ec;
     const auto size = std::filesystem::file_size(
         std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
@@ -117,7 +123,7 @@ struct RunSummary::Shared {
       stats.linesWritten += r.recovered;
       stats.bytesWritten += r.bytes;
     }
-    if (!r.problems.empty()) failed(r.problems.front());
+    if (!r.problems.empty()) failed(kLines, r.problems.front());
   }
 };
 
