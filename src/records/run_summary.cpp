@@ -228,6 +228,7 @@ void RunSummary::alertRaised(const AlertReport& alert) {
   tellFailure();
   SummaryFields f = running_ ? start_ : SummaryFields{};
   f[C::event] = "alert";
+  f[C::layerSeconds].clear();  // the start's, not the alert's
   f[C::endTime] = timeText(alert.wallDays);
   f[C::layer] = integerText(alert.layer);
   f[C::material] = alert.material;

@@ -92,14 +92,13 @@ TEST_F(Recovered, ARunCutShortIsSummarisedFromItsFileAtTheNextStart) {
     // A second program on the same folder leaves the live run alone.
     { Program other(folder, time, state); }
     EXPECT_FALSE(fs::exists(folder + "/runs.csv"));
-    // The line being written when the process died, without its end.
-    p->writer.flush();
-    const auto cut = folder + "/" + runFile;
-    logged = test::readFile(cut) + "2026-01-01T00:00:09+00:00,9,2,\"SiO2\",579";
-    test::writeFile(cut, logged);
     // The process dies: its marker is let go without a stop.
   }
   ASSERT_TRUE(fs::exists(folder + "/" + markerPathFor(runFile)));
+  // It died while writing a line, which has no end.
+  const auto cut = folder + "/" + runFile;
+  logged = test::readFile(cut) + "2026-01-01T00:00:09+00:00,9,2,\"SiO2\",579";
+  test::writeFile(cut, logged);
   Program next(folder, time, state);
   next.writer.flush();
 

@@ -261,7 +261,8 @@ TEST_F(Summary, AnAlertIsALineOfItsRunBetweenItsStartAndItsStop) {
   EXPECT_EQ(a["material"], "Ti,O2 \"a\"");
   EXPECT_EQ(a["start_time"], stop["start_time"]);
   EXPECT_EQ(a["run_log_file"], stop["run_log_file"]);
-  EXPECT_EQ(a["stop_reason"], "");
+  for (const char* none : {"stop_reason", "layer_time_s", "run_time_s", "log_full"})
+    EXPECT_EQ(a[none], "") << none;
   EXPECT_TRUE(a["end_time"] < stop["end_time"]) << a["end_time"] << " " << stop["end_time"];
   EXPECT_EQ(stop["event"], "stop");
   EXPECT_EQ(pictures.taken, 1);  // pictures at stops only
