@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include "support/file_size_limit.h"
 #endif
+#include "io/file_io.h"
 #include "runlog/run_log_format.h"
 #include "support/fakes.h"
 
@@ -151,7 +152,7 @@ TEST_F(RunLogFiles, TasksRunInTurnWithTheFileOfTheLatestRun) {
   task();
   w().runStopped({});
   task();  // the stopped run's file still
-  const std::string first = folder + "/20260101T000000Z_layer003_TiO2.csv";
+  const std::string first = joinPath(folder, "20260101T000000Z_layer003_TiO2.csv");
   w().flush();
   ASSERT_EQ(seen.size(), 3U);
   EXPECT_EQ(seen[0].first, "");
@@ -171,7 +172,7 @@ TEST_F(RunLogFiles, TasksRunInTurnWithTheFileOfTheLatestRun) {
   ASSERT_EQ(seen.size(), 5U);
   EXPECT_EQ(seen[3].first, "");
   EXPECT_EQ(seen[4],
-            std::make_pair(folder + "/20260101T000001Z_layer004_SiO2.csv", expected({s1})));
+            std::make_pair(joinPath(folder, "20260101T000001Z_layer004_SiO2.csv"), expected({s1})));
 }
 
 #ifndef _WIN32
