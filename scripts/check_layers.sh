@@ -2,7 +2,7 @@
 # Checks that every include in src/ points down the layers:
 #   gui -> app -> sim -> features -> io -> window -> state -> base
 # where the features go in steps, each using only those before it:
-#   files, library -> editor -> run -> link, plots, crystal, runlog, plant
+#   records -> files, library -> editor -> run -> link, plots, crystal, runlog, plant
 # A file may include its own room and rooms of a lower rank, never another
 # room of its own rank; io uses base only, and only app and gui use plant
 # (the one room that sees the MQTT library's header); sim, the simulated
@@ -24,9 +24,10 @@ rank() {
     run) echo 5 ;;
     editor) echo 6 ;;
     files | library) echo 7 ;;
-    sim) echo 8 ;;
-    app) echo 9 ;;
-    gui) echo 10 ;;
+    records) echo 8 ;;
+    sim) echo 9 ;;
+    app) echo 10 ;;
+    gui) echo 11 ;;
     *) echo -1 ;;
   esac
 }

@@ -45,6 +45,8 @@ MainWindow::~MainWindow() {
   // The observers go before the context that points at them.
   ctx_.frameObservers.clear();
   ctx_.runObservers.clear();
+  ctx_.alertObservers.clear();
+  ctx_.linkObservers.clear();
 }
 
 void MainWindow::observe(FrameObserver* frames, RunObserver* runs) {
@@ -76,6 +78,12 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   if (!extras.runLogDir.empty() && !runLog_) {
     runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs);
     observe(nullptr, runLog_.get());
+    runSummary_ =
+        std::make_unique<RunSummary>(extras.runLogDir, *runLog_, ctx_.s, ctx_.svc.clock,
+                                     ctx_.svc.dialogs, extras.crystal, ctx_.svc.snapshots);
+    observe(nullptr, runSummary_.get());
+    ctx_.alertObservers.push_back(runSummary_.get());
+    ctx_.linkObservers.push_back(runSummary_.get());
   }
   if (extras.mqtt && !live_) {
 #ifdef VZR_NO_MQTT

@@ -12,6 +12,7 @@
 #include "files/design_import.h"
 #include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
+#include "records/run_summary.h"
 #include "runlog/run_log_writer.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
@@ -85,15 +86,17 @@ class MainWindow : public MainWindowCalls {
 
   /// The additions, before start-up: reads their settings file in the data
   /// folder, puts `commandLine` over it, and sets up the crystal life (with
-  /// the crystal's history from the data folder), the run log files and the
-  /// live values as asked. What could not be taken is kept for
-  /// tellExtrasProblems.
+  /// the crystal's history from the data folder), the run log files with the
+  /// run summary, and the live values as asked. What could not be taken is
+  /// kept for tellExtrasProblems.
   void setUpExtras(const ExtrasSettings& commandLine);
   /// Tells the operator, in one box, what setUpExtras could not take; once,
   /// and nothing when all was taken. Called once the window is on screen.
   void tellExtrasProblems();
   /// The run log files, when asked for.
   RunLogWriter* runLog() { return runLog_.get(); }
+  /// The run summary, pictures and crash markers beside them, with the run log files.
+  RunSummary* runSummary() { return runSummary_.get(); }
   /// The live values, when asked for (never in a build without MQTT).
   MqttPublisher* liveValues() { return publisher_; }
 
@@ -113,6 +116,8 @@ class MainWindow : public MainWindowCalls {
   std::unique_ptr<CrystalHistoryFile> crystalFile_;
   std::unique_ptr<CrystalLife> crystal_;
   std::unique_ptr<RunLogWriter> runLog_;
+  // Goes before the writer whose thread writes its files.
+  std::unique_ptr<RunSummary> runSummary_;
   // Owned through its base: a build without MQTT has no publisher to destroy.
   std::unique_ptr<FrameObserver> live_;
   MqttPublisher* publisher_ = nullptr;

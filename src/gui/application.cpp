@@ -40,6 +40,7 @@ Application::~Application() {
   pacer_.reset();
   popups_.reset();
   view_.reset();
+  snapshots_.reset();
   for (auto& c : canvases_) c.reset();
 #ifndef _WIN32
   simulator_.reset();
@@ -103,6 +104,8 @@ Status Application::start() {
   MainServices services{*link_,  *timers_,      clock_,        *dialogs_,
                         *files_, *canvases_[0], *canvases_[1], *fileDialogs_};
   services.popup = popups_.get();
+  snapshots_ = std::make_unique<QtPlotSnapshots>(*canvases_[0], *canvases_[1]);
+  services.snapshots = snapshots_.get();
   core_ = std::make_unique<MainWindow>(state_, services);
   // The additions (run log files, live values) only when asked for; their
   // problems are told once the window stands.

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "gui/library_host.h"
 #include "gui/main_view.h"
+#include "gui/plot_snapshots.h"
 #include "gui/qt_file_dialogs.h"
 #include "gui/qt_popup_menu.h"
 #include "gui/qt_serial_link.h"
@@ -55,6 +56,7 @@ class Application {
   std::unique_ptr<sim::PtyMonitor> simulator_;
 #endif
   std::array<std::unique_ptr<QtCanvas>, 2> canvases_;
+  std::unique_ptr<QtPlotSnapshots> snapshots_;
   std::unique_ptr<MainView> view_;
   std::unique_ptr<RenderPacer> pacer_;
   std::unique_ptr<QtSerialLink> link_;

@@ -82,6 +82,27 @@ struct NewFile {
 /// replaced. Others may read the file while it is open.
 NewFile createNewFile(const std::string& path);
 
+/// A file opened by openToAppend.
+struct AppendFile {
+  FileHandle file;         ///< open for writing, its position at its end
+  std::uint64_t size = 0;  ///< its length at the open
+  bool created = false;    ///< the name was free: the file is new
+  bool endsLine = true;    ///< it is empty or its last byte is a line feed
+};
+
+/// Opens the regular file at `path` (UTF-8) to add to its end, creating it
+/// when the name is free. What it holds is never cut or replaced; a link, a
+/// folder, a device or a FIFO of that name is refused, never followed
+/// (WriteFailure naming `path` and the reason). A new entry is made durable
+/// in its folder. Others may read the file while it is open.
+Result<AppendFile> openToAppend(const std::string& path);
+
+/// Takes the file for this process alone, without waiting: a lock of the
+/// whole file that other processes asking for it are refused while the
+/// handle stays open (advisory on POSIX: it keeps out only those that ask).
+/// False when another open handle holds it or it cannot be had.
+bool tryLockFile(const FileHandle& file);
+
 /// How far a write came: `bytes` were written, and `error` stopped it (0:
 /// every byte was written).
 struct Written {

@@ -1,6 +1,7 @@
 // The file layer on POSIX systems: descriptors.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,39 @@ NewFile createNewFile(const std::string& path) {
     return {FileHandle{}, static_cast<OsError>(err), err == EEXIST};
   }
   return {std::move(fd), 0, false};
+}
+
+Result<AppendFile> openToAppend(const std::string& path) {
+  AppendFile out;
+  // O_EXCL first, so that exactly one opener learns that it made the file;
+  // read access for its last byte.
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  out.file = FileHandle(::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666));
+  out.created = out.file.isOpen();
+  if (!out.created) {
+    if (errno != EEXIST) return writeFailure(path, reason(errno));
+    out.file = FileHandle(::open(path.c_str(), kFlags));
+    if (!out.file.isOpen()) return writeFailure(path, reason(errno));
+  }
+  struct stat st {};
+  if (::fstat(fdOf(out.file), &st) != 0) return writeFailure(path, reason(errno));
+  if (!S_ISREG(st.st_mode)) return writeFailure(path, kNotRegularReason);
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  if (out.size > 0) {
+    char last = '\n';
+    if (::pread(fdOf(out.file), &last, 1, st.st_size - 1) == 1) out.endsLine = last == '\n';
+  }
+  if (out.created) syncFolder(folderOf(path));
+  return out;
+}
+
+bool tryLockFile(const FileHandle& file) {
+  // flock, not fcntl: its lock belongs to the open file, so a second open in
+  // the same process is refused as another process would be.
+  for (;;) {
+    if (::flock(fdOf(file), LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 Written writeAll(const FileHandle& file, std::string_view bytes) {

@@ -151,6 +151,50 @@ NewFile createNewFile(const std::string& path) {
   return {std::move(file), 0, false};
 }
 
+Result<AppendFile> openToAppend(const std::string& path) {
+  const fs::path p = widePath(path);
+  const DWORD attributes = GetFileAttributesW(p.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return writeFailure(path, kFolderReason);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return writeFailure(path, kNotRegularReason);
+  AppendFile out;
+  // Others may read, write and rename or remove it meanwhile, as on POSIX.
+  constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  out.file = taken(CreateFileW(p.c_str(), GENERIC_READ | FILE_APPEND_DATA, kShare, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  out.created = out.file.isOpen();
+  if (!out.created) {
+    const DWORD err = GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS)
+      return writeFailure(path, reason(err));
+    out.file = taken(CreateFileW(p.c_str(), GENERIC_READ | FILE_APPEND_DATA, kShare, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.file.isOpen()) return writeFailure(path, reason(GetLastError()));
+  }
+  if (GetFileType(handleOf(out.file)) != FILE_TYPE_DISK)
+    return writeFailure(path, kNotRegularReason);
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handleOf(out.file), &size)) return writeFailure(path, reason(GetLastError()));
+  out.size = static_cast<std::uint64_t>(size.QuadPart);
+  if (out.size > 0) {
+    OVERLAPPED at{};
+    const std::uint64_t lastAt = out.size - 1;
+    at.Offset = static_cast<DWORD>(lastAt & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(lastAt >> 32);
+    char last = '\n';
+    DWORD got = 0;
+    if (ReadFile(handleOf(out.file), &last, 1, &got, &at) && got == 1) out.endsLine = last == '\n';
+  }
+  return out;
+}
+
+bool tryLockFile(const FileHandle& file) {
+  OVERLAPPED whole{};
+  return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                    MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
 Written writeAll(const FileHandle& file, std::string_view bytes) {
   Written w;
   while (w.bytes < bytes.size()) {

@@ -40,8 +40,9 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-// The fields of one CSV line; quoted fields may hold commas and doubled quotes.
-std::optional<std::vector<std::string>> splitFields(std::string_view line) {
+}  // namespace
+
+std::optional<std::vector<std::string>> csvFields(std::string_view line) {
   std::vector<std::string> fields(1);
   bool inQuotes = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -66,6 +67,8 @@ std::optional<std::vector<std::string>> splitFields(std::string_view line) {
   if (inQuotes) return std::nullopt;
   return fields;
 }
+
+namespace {
 
 // A flag written as 1 or 0, blanks around it allowed.
 std::optional<bool> flag(std::string_view text) {
@@ -141,7 +144,7 @@ Result<std::vector<RunLogPoint>> readRunLog(std::string_view bytes) {
     std::string_view line = bytes.substr(0, end);
     bytes.remove_prefix(ended ? end + 1 : bytes.size());
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const auto fields = splitFields(line);
+    const auto fields = csvFields(line);
 
     if (lineNo == 1) {
       for (std::size_t i = 0; fields && i < fields->size(); ++i) {

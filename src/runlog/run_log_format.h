@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,11 @@ std::string runLogFileName(double startDays, int layer, std::string_view materia
 /// thickness in Å with one, rate in Å/s with two, the oscillation as 1 or 0
 /// and the last frame's age in whole ms (empty before the first frame).
 std::string runLogLine(const RunSampleReport& sample, int utcOffsetSeconds);
+
+/// The fields of one line of comma-separated values (without its line end):
+/// a field in double quotes may hold commas, and "" in it is one quote.
+/// None when a quote is left open.
+std::optional<std::vector<std::string>> csvFields(std::string_view line);
 
 /// One second of a run log, as a replay needs it.
 struct RunLogPoint {

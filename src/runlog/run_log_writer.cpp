@@ -25,12 +25,13 @@ constexpr auto kLongestExitWait = std::chrono::seconds(2);
 constexpr int kMostCopies = 99;
 
 struct Command {
-  enum class Kind { Open, Line, Close } kind = Kind::Line;
+  enum class Kind { Open, Line, Close, Task } kind = Kind::Line;
   std::string text;  // the line
   double startDays = 0.0;
   int layer = 0;
   std::string material;
   SteadyClock::time_point queuedAt;
+  std::function<void(const std::string&)> task;
 };
 
 }  // namespace
@@ -56,6 +57,7 @@ struct RunLogWriter::Shared {
   bool haveRun = false;
   bool headerWritten = false;
   Command run;
+  std::string lastRunFile;  // of the latest run, kept past its stop
 
   // A failure starts an episode, told once; a success ends it.
   void failed(const std::string& why) {
@@ -92,6 +94,7 @@ struct RunLogWriter::Shared {
       if (made) {
         file = std::move(made).value();
         headerWritten = false;
+        lastRunFile = file.path();
         const std::lock_guard lock(mutex);
         stats.currentFile = file.path();
         return true;
@@ -121,6 +124,7 @@ struct RunLogWriter::Shared {
         file = LogFile{};
         run = cmd;
         haveRun = true;
+        lastRunFile.clear();
         if (open()) headerWritten = append(kRunLogHeader, std::nullopt);
         return;
       case Command::Kind::Line:
@@ -136,6 +140,9 @@ struct RunLogWriter::Shared {
           const std::lock_guard lock(mutex);
           stats.currentFile.clear();
         }
+        return;
+      case Command::Kind::Task:
+        cmd.task(lastRunFile);
         return;
     }
   }
@@ -186,7 +193,7 @@ RunLogWriter::RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs)
 
 RunLogWriter::~RunLogWriter() {
   std::unique_lock lock(shared_->mutex);
-  shared_->queue.push_back(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}});
+  shared_->queue.push_back(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}, {}});
   shared_->stop = true;
   shared_->work.notify_one();
   (void)shared_->idle.wait_for(lock, kLongestExitWait, [&] { return shared_->done; });
@@ -195,7 +202,7 @@ RunLogWriter::~RunLogWriter() {
 void RunLogWriter::runStarted(const RunStartReport& start) {
   tellFailure();
   (void)shared_->push(
-      Command{Command::Kind::Open, {}, start.wallDays, start.layer, start.material, {}});
+      Command{Command::Kind::Open, {}, start.wallDays, start.layer, start.material, {}, {}});
 }
 
 void RunLogWriter::secondTaken(const RunSampleReport& sample) {
@@ -211,7 +218,7 @@ void RunLogWriter::secondTaken(const RunSampleReport& sample) {
 
 void RunLogWriter::runStopped(const RunStopReport&) {
   tellFailure();
-  (void)shared_->push(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}});
+  (void)shared_->push(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}, {}});
 }
 
 void RunLogWriter::flush() {
@@ -221,6 +228,24 @@ void RunLogWriter::flush() {
                        [&] { return shared_->done || (shared_->queue.empty() && !shared_->busy); });
   }
   tellFailure();
+}
+
+bool RunLogWriter::flushFor(std::chrono::milliseconds most) {
+  bool done = false;
+  {
+    std::unique_lock lock(shared_->mutex);
+    done = shared_->idle.wait_for(
+        lock, most, [&] { return shared_->done || (shared_->queue.empty() && !shared_->busy); });
+  }
+  tellFailure();
+  return done;
+}
+
+void RunLogWriter::onWriterThread(std::function<void(const std::string& runFile)> task) {
+  Command cmd;
+  cmd.kind = Command::Kind::Task;
+  cmd.task = std::move(task);
+  (void)shared_->push(std::move(cmd));
 }
 
 RunLogWriter::Stats RunLogWriter::stats() const {

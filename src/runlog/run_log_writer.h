@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,15 @@ class RunLogWriter : public RunObserver {
   /// Waits until every line handed over so far is written or has failed, and
   /// tells a failure the way a second of a run would. For tests and benchmarks.
   void flush();
+  /// As flush, for at most `most`; false when the writer's thread is still
+  /// busy then (a disk that hangs).
+  bool flushFor(std::chrono::milliseconds most);
+
+  /// Runs `task` on the writer's thread once everything handed over before
+  /// it is done, with the path of the file of the latest run started by
+  /// then (empty when none could be made), also once that run has stopped.
+  /// For the records that belong beside a run's file. Never dropped.
+  void onWriterThread(std::function<void(const std::string& runFile)> task);
 
   /// What the writer has done so far.
   struct Stats {

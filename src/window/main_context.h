@@ -42,6 +42,8 @@ struct MainServices {
   /// The pop-up "Слой" menu of the row labels; without one a right click
   /// opens no menu.
   PopupMenus* popup = nullptr;
+  /// Pictures of the plots for the records of a run; without it none are written.
+  PlotSnapshots* snapshots = nullptr;
 };
 
 /// What every handler of the main window works on: the shared program state,

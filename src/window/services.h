@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
+
 namespace vzr {
 
 /// A timer on the user-interface thread. While enabled it fires its handler
@@ -91,6 +93,18 @@ class FileLocations {
   virtual ~FileLocations() = default;
   /// The folder, without a trailing separator.
   virtual std::string dataDir() const = 0;
+};
+
+/// Pictures of the two plots as the operator sees them, for the records of a run.
+class PlotSnapshots {
+ public:
+  virtual ~PlotSnapshots() = default;
+  /// Takes the two plots as they stand now, at once and on the
+  /// user-interface thread, and returns the job that writes them as one PNG
+  /// picture (the thickness plot above the rate plot) to a path (UTF-8): it
+  /// encodes and writes on whichever thread runs it, and the name holds the
+  /// whole picture or nothing new, whatever stops the write.
+  virtual std::function<Status(const std::string& path)> take() = 0;
 };
 
 /// The items of the "Слой" menu, in menu order.

@@ -262,8 +262,8 @@ class RunEndToEndTest : public QObject {
 
     // Every second of the run's log belongs to layer 3.
     QStringList files;
-    QTRY_VERIFY_WITH_TIMEOUT((files = QDir(logDir).entryList({"*.csv"}, QDir::Files)).size() == 1,
-                             3000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (files = QDir(logDir).entryList({"*_layer*.csv"}, QDir::Files)).size() == 1, 3000);
     QFile log(QDir(logDir).filePath(files.first()));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = log.readAll().trimmed().split('\n');

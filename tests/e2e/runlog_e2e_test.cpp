@@ -95,7 +95,7 @@ class RunLogEndToEndTest : public QObject {
     app->core().runLog()->flush();
     const vzr::RunLogWriter::Stats st = app->core().runLog()->stats();
 
-    const QStringList files = QDir(logs).entryList(QDir::Files);
+    const QStringList files = QDir(logs).entryList({"*_layer*.csv"}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QVERIFY2(
         QRegularExpression("^\\d{8}T\\d{6}Z_layer001_TiO2_ZrO2\\.csv$").match(files[0]).hasMatch(),
@@ -170,7 +170,7 @@ class RunLogEndToEndTest : public QObject {
     app->core().runButtonClicked();
     app->core().runLog()->flush();
 
-    const QStringList files = QDir(logs).entryList(QDir::Files);
+    const QStringList files = QDir(logs).entryList({"*_layer*.csv"}, QDir::Files);
     QCOMPARE(files.size(), 1);
     const auto lines = linesOf(QDir(logs).filePath(files[0]));
     QVERIFY(lines.size() > 5);

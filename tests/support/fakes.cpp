@@ -152,6 +152,15 @@ std::optional<std::string> FakeFileDialogs::answer(bool save, std::string_view t
   return a;
 }
 
+std::function<Status(const std::string& path)> FakePlotSnapshots::take() {
+  ++taken;
+  return [n = taken, failure = failure](const std::string& path) -> Status {
+    if (failure) return Failure{0, *failure};
+    writeFile(path, "picture " + std::to_string(n));
+    return {};
+  };
+}
+
 std::optional<LayerMenuItem> FakePopupMenus::layerMenu() {
   ++shown;
   if (whileOpen) whileOpen();

@@ -189,6 +189,16 @@ class RecordingCanvas : public Canvas {
   int width = 1;
 };
 
+/// Plot pictures without a toolkit: each take() is counted, and its job
+/// writes "picture N" (N: the take, from 1) to the path, or fails with
+/// `failure` when that is set.
+class FakePlotSnapshots : public PlotSnapshots {
+ public:
+  std::function<Status(const std::string& path)> take() override;
+  int taken = 0;
+  std::optional<std::string> failure;
+};
+
 /// A temporary folder removed with the object.
 class TempDir {
  public:

@@ -62,6 +62,55 @@ TEST(CreateNewFile, MakesOnlyANameThatIsFree) {
   EXPECT_EQ(test::namesIn(dir.path()), (std::vector<std::string>{"folder", "new.csv", "taken"}));
 }
 
+TEST(OpenToAppend, AddsToTheEndAndNeverCutsOrFollows) {
+  test::TempDir dir;
+  test::writeFile(dir.file("whole"), "a\nb\n");
+  test::writeFile(dir.file("cut"), "a\nhalf");
+  fs::create_directory(dir.file("folder"));
+  struct Case {
+    std::string name;
+    bool opened;
+    bool created;
+    std::uint64_t size;
+    bool endsLine;
+    std::string after;  // the file once "x\n" is written
+  } cases[] = {
+      {"new", true, true, 0, true, "x\n"},          {"whole", true, false, 4, true, "a\nb\nx\n"},
+      {"cut", true, false, 6, false, "a\nhalfx\n"}, {"folder", false, false, 0, true, ""},
+      {"missing/new", false, false, 0, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto f = openToAppend(dir.file(c.name));
+    ASSERT_EQ(f.ok(), c.opened);
+    if (!c.opened) continue;
+    EXPECT_EQ(f->created, c.created);
+    EXPECT_EQ(f->size, c.size);
+    EXPECT_EQ(f->endsLine, c.endsLine);
+    EXPECT_EQ(writeAll(f->file, "x\n").error, 0U);
+    ASSERT_EQ(f.value().file.close(), 0U);
+    EXPECT_EQ(test::readFile(dir.file(c.name)), c.after);
+  }
+#ifndef _WIN32
+  // A link is refused, and what it points at is left as it is.
+  fs::create_symlink(dir.file("whole"), dir.file("link"));
+  EXPECT_FALSE(openToAppend(dir.file("link")).ok());
+  EXPECT_EQ(test::readFile(dir.file("whole")), "a\nb\nx\n");
+#endif
+}
+
+TEST(TryLockFile, OneOpenHoldsItUntilItIsClosed) {
+  test::TempDir dir;
+  test::writeFile(dir.file("marker"), "m");
+  auto first = openToRead(dir.file("marker"));
+  auto second = openToRead(dir.file("marker"));
+  ASSERT_TRUE(first.ok() && second.ok());
+  EXPECT_TRUE(tryLockFile(first->file));
+  EXPECT_FALSE(tryLockFile(second->file));
+  ASSERT_EQ(first.value().file.close(), 0U);
+  EXPECT_TRUE(tryLockFile(second->file));
+}
+
 TEST(FileHandle, WritesGoOnFromACut) {
   test::TempDir dir;
   const std::string path = dir.file("log.csv");

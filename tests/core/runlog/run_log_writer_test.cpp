@@ -10,6 +10,7 @@
 #ifndef _WIN32
 #include "support/file_size_limit.h"
 #endif
+#include "io/file_io.h"
 #include "runlog/run_log_format.h"
 #include "support/fakes.h"
 
@@ -136,6 +137,42 @@ TEST_F(RunLogFiles, AFolderThatCannotBeWrittenIsToldOnceWithoutStoppingTheRun) {
   w().flush();
   EXPECT_EQ(test::readFile(folder + "/20260101T000003Z_layer002_ZrO2.csv"), expected({s}));
   EXPECT_EQ(dialogs.notices.size(), 1U);
+}
+
+TEST_F(RunLogFiles, TasksRunInTurnWithTheFileOfTheLatestRun) {
+  // What each task saw: the run's file and what that file held by then.
+  std::vector<std::pair<std::string, std::string>> seen;
+  const auto task = [&] {
+    w().onWriterThread(
+        [&seen](const std::string& file) { seen.emplace_back(file, test::readFile(file)); });
+  };
+  task();  // before any run
+  const auto run = start(3, "TiO2");
+  const auto s0 = second(run, 0, 5999000.0);
+  task();
+  w().runStopped({});
+  task();  // the stopped run's file still
+  const std::string first = joinPath(folder, "20260101T000000Z_layer003_TiO2.csv");
+  w().flush();
+  ASSERT_EQ(seen.size(), 3U);
+  EXPECT_EQ(seen[0].first, "");
+  EXPECT_EQ(seen[1], std::make_pair(first, expected({s0})));
+  EXPECT_EQ(seen[2].first, first);
+
+  // A run whose file cannot be made: none until it can.
+  fs::rename(folder, folder + "-moved");
+  test::writeFile(folder, "a file where the folder should be");
+  const auto blocked = start(4, "SiO2");
+  task();
+  w().flush();
+  fs::remove(folder);
+  const auto s1 = second(blocked, 0, 5999000.0);
+  task();
+  EXPECT_TRUE(w().flushFor(std::chrono::seconds(10)));
+  ASSERT_EQ(seen.size(), 5U);
+  EXPECT_EQ(seen[3].first, "");
+  EXPECT_EQ(seen[4],
+            std::make_pair(joinPath(folder, "20260101T000001Z_layer004_SiO2.csv"), expected({s1})));
 }
 
 #ifndef _WIN32

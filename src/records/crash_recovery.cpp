@@ -1,0 +1,154 @@
+#include "records/crash_recovery.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "base/number_reading.h"
+#include "base/number_text.h"
+#include "io/file_handle.h"
+#include "io/file_io.h"
+#include "records/run_summary_format.h"
+#include "records/summary_file.h"
+#include "runlog/run_log_format.h"
+
+namespace vzr {
+namespace {
+
+namespace fs = std::filesystem;
+using C = SummaryColumn;
+
+// A marker is a header and one line; anything longer is not one.
+constexpr std::size_t kMostMarkerBytes = 64 * 1024;
+
+std::string utf8(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+std::string_view nextLine(std::string_view& bytes, bool& ended) {
+  const std::size_t end = bytes.find('\n');
+  ended = end != std::string_view::npos;
+  std::string_view line = bytes.substr(0, end);
+  bytes.remove_prefix(ended ? end + 1 : bytes.size());
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// The end of a run from its per-sample file: the last whole second logged and
+// the rates of all of them. Lines that do not read are passed over.
+void putEnd(std::string_view log, const CrystalLifeSettings& crystal, std::int64_t startSeconds,
+            SummaryFields& f) {
+  if (log.substr(0, 3) == "\xEF\xBB\xBF") log.remove_prefix(3);
+  bool ended = false;
+  const auto header = csvFields(nextLine(log, ended));
+  if (!header || !ended) return;
+  const auto column = [&](std::string_view name) -> std::optional<std::size_t> {
+    const auto at = std::find(header->begin(), header->end(), name);
+    if (at == header->end()) return std::nullopt;
+    return static_cast<std::size_t>(at - header->begin());
+  };
+  const auto time = column("date_time");
+  const auto elapsed = column("elapsed_s");
+  const auto thickness = column("thickness_a");
+  const auto rate = column("rate_a_per_s");
+  const auto frequency = column("frequency_hz");
+  if (!time || !elapsed || !thickness || !rate || !frequency) return;
+  const std::size_t needed = std::max({*time, *elapsed, *thickness, *rate, *frequency}) + 1;
+
+  double sum = 0.0;
+  double least = 0.0;
+  double most = 0.0;
+  std::int64_t count = 0;
+  while (!log.empty()) {
+    const std::string_view line = nextLine(log, ended);
+    // The line being written when the program ended has no end yet.
+    if (!ended) break;
+    const auto fields = csvFields(line);
+    if (!fields || fields->size() < needed) continue;
+    const auto s = wholeNumber((*fields)[*elapsed], kCsvNumber);
+    const auto r = wholeNumber((*fields)[*rate], kCsvNumber);
+    const auto hz = wholeNumber((*fields)[*frequency], kCsvNumber);
+    const auto a = wholeNumber((*fields)[*thickness], kCsvNumber);
+    if (!s || !r || !hz || !a) continue;
+    least = count == 0 ? *r : std::min(least, *r);
+    most = count == 0 ? *r : std::max(most, *r);
+    sum += *r;
+    ++count;
+    f[C::endTime] = (*fields)[*time];
+    f[C::thicknessEndA] = patternText(*a, 1, 1);
+    f[C::layerSeconds] = integerText(static_cast<std::int64_t>(*s));
+    f[C::runSeconds] = integerText(static_cast<std::int64_t>(*s) - startSeconds);
+    f[C::frequencyEndHz] = patternText(*hz, 1, 2);
+    f[C::crystalLifePercent] =
+        *hz > 0.0 ? patternText(crystalLifePercent(*hz, crystal), 1, 1) : std::string();
+  }
+  if (count == 0) return;
+  f[C::rateMean] = patternText(sum / static_cast<double>(count), 1, 2);
+  f[C::rateMin] = patternText(least, 1, 2);
+  f[C::rateMax] = patternText(most, 1, 2);
+}
+
+// A name in the folder itself, as the writer makes them.
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos;
+}
+
+}  // namespace
+
+Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& crystal) {
+  Recovery out;
+  std::error_code ec;
+  const fs::path dir(std::u8string(folder.begin(), folder.end()));
+  std::vector<std::string> markers;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".open") markers.push_back(utf8(it->path()));
+  }
+  std::sort(markers.begin(), markers.end());
+
+  for (const std::string& path : markers) {
+    auto opened = openToRead(path);
+    if (!opened) continue;  // gone meanwhile, or not a file
+    // Held by a program whose run goes on, or being summarised by another.
+    if (!tryLockFile(opened->file)) continue;
+    // Another program summarised it and removed it before this one got the lock.
+    if (!fs::exists(fs::path(std::u8string(path.begin(), path.end())), ec)) continue;
+    const HeadRead read = readHead(opened->file, kMostMarkerBytes, opened->size);
+    if (read.error != 0) {
+      out.problems.push_back(path + ": " + osErrorReason(read.error));
+      continue;
+    }
+    std::string_view bytes = read.head.bytes;
+    bool ended = false;
+    const std::string_view header = nextLine(bytes, ended);
+    const std::string_view line = nextLine(bytes, ended);
+    auto fields = parseSummaryLine(header, line);
+    if (!fields || !plainName((*fields)[C::runLogFile])) {
+      out.problems.push_back(path + ": не метка измерения");
+      continue;
+    }
+    SummaryFields& f = *fields;
+    f[C::event] = "recovered";
+    const std::int64_t startSeconds =
+        static_cast<std::int64_t>(wholeNumber(f[C::layerSeconds], kCsvNumber).value_or(0.0));
+    if (auto log = readFileBytes(joinPath(folder, f[C::runLogFile])); log) {
+      putEnd(*log, crystal, startSeconds, f);
+    } else {
+      out.problems.push_back(log.failure().message);
+    }
+    auto wrote = appendSummaryLine(folder, summaryLine(f));
+    if (!wrote) {
+      out.problems.push_back(wrote.failure().message);
+      continue;
+    }
+    ++out.recovered;
+    out.bytes += *wrote;
+    RunMarker marker{std::move(opened.value().file), path};
+    removeRunMarker(marker);
+  }
+  return out;
+}
+
+}  // namespace vzr

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "crystal/crystal_life.h"
+
+namespace vzr {
+
+/// What recoverCutRuns did.
+struct Recovery {
+  std::uint64_t recovered = 0;  ///< runs summarised
+  std::uint64_t bytes = 0;      ///< appended to the summary
+  /// Why a marker could not be taken, one text each, naming its file.
+  std::vector<std::string> problems;
+};
+
+/// Summarises the runs of the run log folder `folder` that were cut short
+/// (their program ended without a stop): each marker there that no running
+/// program holds becomes a "recovered" line of the summary, built from the
+/// marker (what the run started with) and the run's per-sample file (the
+/// last whole second logged, the rates of all of them), and is then removed;
+/// the per-sample file is only read. A marker whose line cannot be written
+/// is kept for the next start. `crystal` gives the crystal's life at the end.
+Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& crystal);
+
+}  // namespace vzr
