@@ -100,6 +100,15 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
         return Failure{
             0, std::string(name) + " expects a frequency in Hz above 0, got \"" + *v + "\""};
       (blank ? cl.extras.crystalBlankHz : cl.extras.crystalEndHz) = *hz;
+    } else if (is("--alert-at")) {
+      auto v = value("--alert-at");
+      if (!v) return v.failure();
+      const auto percent = alertPercentSetting(*v);
+      if (!percent)
+        return Failure{
+            0,
+            "--alert-at expects a whole percent of the threshold from 1 to 99, got \"" + *v + "\""};
+      cl.extras.alertPercent = *percent;
     } else if (const std::string_view name = toolkitName(a); contains(kToolkitValueOptions, name)) {
       std::string v;
       if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -144,8 +153,8 @@ std::string commandLineHelp() {
          "  --version        show the version and exit\n"
          "\n"
          "Additions (off unless asked for; also set in vzr-extras.ini in the data folder,\n"
-         "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz = VALUE lines; the\n"
-         "command line wins):\n"
+         "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz, alert_at = VALUE\n"
+         "lines; the command line wins):\n"
          "  --run-log DIR    write every second of every run to a CSV file per run in DIR:\n"
          "                   date_time,elapsed_s,layer,material,frequency_hz,thickness_a,\n"
          "                   rate_a_per_s,oscillating,frame_age_ms; named like\n"
@@ -159,6 +168,10 @@ std::string commandLineHelp() {
          "                   frequencies of a fresh crystal and of one at the end of its\n"
          "                   life, for the remaining life shown in the frequency's tooltip\n"
          "                   (default: 6000000 and 5000000)\n"
+         "  --alert-at P     when the thickness of a running layer reaches P % (1..99) of\n"
+         "                   its threshold, the threshold display turns amber, at 100 % red,\n"
+         "                   and the bell sounds once at each (with --mqtt also an event on\n"
+         "                   vzr/STATION/event)\n"
          "\n"
          "Without --data-dir the data files live beside the program when its folder can\n"
          "be written (a portable folder). Otherwise, as for an installed package, they\n"

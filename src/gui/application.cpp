@@ -103,6 +103,7 @@ Status Application::start() {
   MainServices services{*link_,  *timers_,      clock_,        *dialogs_,
                         *files_, *canvases_[0], *canvases_[1], *fileDialogs_};
   services.popup = popups_.get();
+  services.bell = &bell_;
   core_ = std::make_unique<MainWindow>(state_, services);
   // The additions (run log files, live values) only when asked for; their
   // problems are told once the window stands.

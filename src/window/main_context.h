@@ -42,6 +42,8 @@ struct MainServices {
   /// The pop-up "Слой" menu of the row labels; without one a right click
   /// opens no menu.
   PopupMenus* popup = nullptr;
+  /// The system's bell (the threshold alert); without one the alert is silent.
+  Bell* bell = nullptr;
 };
 
 /// What every handler of the main window works on: the shared program state,
