@@ -22,10 +22,11 @@ inline constexpr std::size_t kMostMeanRateFrames = 1024;
 /// The time a request and its answer take on the line: 2 + 4 bytes of 10
 /// bits (8N1) at 19200 baud.
 inline constexpr double kLineMs = 6 * 10 * 1000.0 / 19200.0;
-/// From a frame handed to the program to its paint on the screen: the
-/// receive path, the render pacer (which draws a frame of normal work at
-/// once) and one paint of the window. BM_PollLoop's latency_to_paint less
-/// its latency, rounded up (see docs/architecture.md).
+/// From a frame handed to the program to its picture on the screen. The
+/// render pacer draws a frame of normal work at once, and the program's own
+/// part is short (BM_PollLoopExtras: latency_to_paint 3.5 ms against a
+/// latency of 3.4 ms at the median, p99 under 9 ms); a real screen adds its
+/// compositor and up to one refresh, 16.7 ms at 60 Hz. 20 ms covers both.
 inline constexpr double kDrawingMs = 20.0;
 /// The age of a reading on the line when it is shown: it may have been
 /// measured just after the request before, so the poll interval, plus the

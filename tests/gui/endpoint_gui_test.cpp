@@ -2,8 +2,10 @@
 // tooltips of the live thickness and the threshold during a run, and the
 // threshold display turning amber, against the built-in simulated monitor.
 #include <QApplication>
+#include <QCursor>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include "gui/application.h"
@@ -54,6 +56,14 @@ class EndpointGuiTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(
         threshold->toolTip().contains("Время до порога при текущей скорости: "), 3000);
     QCOMPARE(thickness->toolTip(), threshold->toolTip());
+    // A tooltip the operator holds open follows the figures as they change.
+    const QPoint over = threshold->mapToGlobal(threshold->rect().center());
+    QCursor::setPos(over);
+    QToolTip::showText(over, threshold->toolTip(), threshold);
+    QVERIFY(QToolTip::isVisible());
+    const QString first = QToolTip::text();
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::text() != first, 3000);
+    QCOMPARE(QToolTip::text(), threshold->toolTip());
     QTRY_COMPARE_WITH_TIMEOUT(threshold->palette().color(QPalette::Base), QColor(255, 191, 0),
                               8000);
     QVERIFY(s.THICKNESS >= 4.0);
