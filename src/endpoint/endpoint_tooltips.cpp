@@ -34,7 +34,7 @@ std::string endpointText(const EndpointFigures& f) {
     text += l;
   };
   if (f.toGoA)
-    line("До порога: " + integerText(static_cast<std::int64_t>(std::ceil(*f.toGoA))) + " Å");
+    line("До порога: " + floorText(std::ceil(*f.toGoA)) + " Å");
   if (f.secondsAtRate)
     line("Время до порога при текущей скорости: " + durationText(*f.secondsAtRate));
   if (f.secondsAtMeanRate)

@@ -134,6 +134,11 @@ TEST(EndpointTooltips, ALineForEachFigureThereIs) {
             "До порога: 0 Å\nВремя до порога при текущей скорости: 0 с\n"
             "Толщина к показу нового отсчёта: 1000 Å");
   EXPECT_EQ(endpointText({}), "");
+  // A frequency far off the layer's reference (a crystal changed under a
+  // run) gives figures beyond any integer type.
+  EXPECT_EQ(endpointText({2.5e20, 1e30, {}, {}}),
+            "До порога: 250000000000000000000 Å\n"
+            "Время до порога при текущей скорости: более 99 ч");
 }
 
 // The frame a monitor sends for a frequency: the count nearest to it.
