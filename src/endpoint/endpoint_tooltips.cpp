@@ -33,8 +33,7 @@ std::string endpointText(const EndpointFigures& f) {
     if (!text.empty()) text += '\n';
     text += l;
   };
-  if (f.toGoA)
-    line("До порога: " + floorText(std::ceil(*f.toGoA)) + " Å");
+  if (f.toGoA) line("До порога: " + floorText(std::ceil(*f.toGoA)) + " Å");
   if (f.secondsAtRate)
     line("Время до порога при текущей скорости: " + durationText(*f.secondsAtRate));
   if (f.secondsAtMeanRate)
