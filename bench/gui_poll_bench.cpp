@@ -3,14 +3,21 @@
 // time of the program's thread. One iteration runs VZR_POLL_SECONDS (60 by
 // default) of real time, so run it on its own:
 //   vzr_bench --benchmark_filter=PollLoop
+// The latency is also taken to the paint of the frequency display that the
+// frame changed (latency_to_paint_*; on the offscreen platform the paint
+// is the last step the program takes: a real screen adds its compositor
+// and its refresh).
 // BM_PollLoopExtras measures the same during a run with the additions:
 //   0 none, 1 run log files, 2 live values to a broker that is up, 3 to a
 //   broker that is not there, 4 to a broker that is frozen (SIGSTOP) after
-//   the connection, 5 to a broker flooded by other clients.
+//   the connection, 5 to a broker flooded by other clients, 6 the threshold
+//   alert (--alert-at 50, the threshold set so that the run reaches 50 %
+//   half-way through the measured time and 100 % at its end).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,6 +68,19 @@ int pollSeconds() {
              : 60;
 }
 
+// Notes the time of every paint of a widget.
+class PaintTimes : public QObject {
+ public:
+  explicit PaintTimes(QWidget* w) { w->installEventFilter(this); }
+  std::vector<Clock::time_point> times;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Paint) times.push_back(Clock::now());
+    return QObject::eventFilter(watched, e);
+  }
+};
+
 // The program against the simulated monitor for `seconds`, with the
 // counters of the cadence, the latency and the program thread's CPU.
 // `during` runs once the program is started, before the measured time.
@@ -79,6 +99,7 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
   std::vector<Clock::time_point> shown;
   if (!program.start().ok()) return st.SkipWithError("the program did not start");
   program.link().setFrameObserver([&] { shown.push_back(Clock::now()); });
+  PaintTimes painted(program.view().widget("labfreq"));
   if (run) {
     vzr::ProgramState& s = program.state();
     s.program.LAYER_COUNT = s.program.NLAYER = 1;
@@ -94,6 +115,7 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
   if (during) during(program);
   const auto requestsBefore = mon->requestTimes().size();
   shown.clear();
+  painted.times.clear();
   const double cpu0 = threadCpuSeconds();
   const auto t0 = Clock::now();
   runEventsFor(seconds * 1000);
@@ -116,6 +138,17 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
     if (it == req.begin()) continue;
     latency.push_back(std::chrono::duration<double, std::milli>(s - *(it - 1)).count());
   }
+  // A frame's paint is the first paint of the display after it was handed
+  // over and before the next frame; a frame that left the display as it
+  // was (the same frequency text) has none.
+  std::vector<double> toPaint;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    auto it = std::upper_bound(req.begin(), req.end(), shown[i]);
+    auto paint = std::lower_bound(painted.times.begin(), painted.times.end(), shown[i]);
+    if (it == req.begin() || paint == painted.times.end()) continue;
+    if (i + 1 < shown.size() && *paint >= shown[i + 1]) continue;
+    toPaint.push_back(std::chrono::duration<double, std::milli>(*paint - *(it - 1)).count());
+  }
   double mean = 0;
   for (double v : intervals) mean += v;
   mean = intervals.empty() ? 0 : mean / double(intervals.size());
@@ -127,9 +160,15 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
   st.counters["jitter_p99_ms"] = percentile(deviation, 0.99);
   st.counters["latency_p50_ms"] = percentile(latency, 0.50);
   st.counters["latency_p99_ms"] = percentile(latency, 0.99);
+  st.counters["latency_to_paint_p50_ms"] = percentile(toPaint, 0.50);
+  st.counters["latency_to_paint_p99_ms"] = percentile(toPaint, 0.99);
+  st.counters["frames_painted"] = double(toPaint.size());
   st.counters["wire_ms"] = 4 * 10 / 19200.0 * 1000.0;
   st.counters["ui_thread_cpu_pct"] = 100.0 * cpu / wall;
 
+  // How far the alert came before the stop: 1 amber, 2 red.
+  if (const vzr::ThresholdAlert* alert = program.core().thresholdAlert())
+    st.counters["alert_level"] = alert->raised();
   if (run) program.core().runButtonClicked();
   if (vzr::RunLogWriter* log = program.core().runLog()) {
     log->flush();
@@ -222,6 +261,14 @@ void BM_PollLoopExtras(benchmark::State& st) {
       measure(st, cl, true);
       continue;
     }
+    if (mode == 6) {
+      cl.extras.alertPercent = 50;
+      measure(st, cl, true, [](vzr::gui::Application& program) {
+        // The simulated crystal deposits 2 Å/s.
+        program.state().program.layer(1).THRESHOLD = 2 * pollSeconds();
+      });
+      continue;
+    }
 #ifdef VZR_BENCH_MQTT
     std::unique_ptr<vzr::test::MqttBroker> broker;
     int port = vzr::test::MqttBroker::freePort();
@@ -252,6 +299,6 @@ void BM_PollLoopExtras(benchmark::State& st) {
 #endif
   }
 }
-BENCHMARK(BM_PollLoopExtras)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PollLoopExtras)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks that every include in src/ points down the layers:
-#   gui -> app -> sim -> features -> io -> window -> state -> base
+#   gui -> app -> sim -> features -> io, endpoint -> window -> state -> base
 # where the features go in steps, each using only those before it:
 #   records -> files, library -> editor -> run -> link, plots, crystal, runlog, plant
+# (endpoint, the time to go and the threshold alert, is the features' first
+# step: the receive path in link uses it; it uses neither io nor the others)
 # A file may include its own room and rooms of a lower rank, never another
 # room of its own rank; io uses base only, and only app and gui use plant
 # (the one room that sees the MQTT library's header); sim, the simulated
@@ -19,7 +21,7 @@ rank() {
     base) echo 0 ;;
     state) echo 1 ;;
     window) echo 2 ;;
-    io) echo 3 ;;
+    io | endpoint) echo 3 ;;
     link | plots | crystal | runlog | plant) echo 4 ;;
     run) echo 5 ;;
     editor) echo 6 ;;

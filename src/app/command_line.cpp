@@ -103,6 +103,15 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
       (is("--crystal-blank") ? cl.extras.crystalBlankHz
        : is("--crystal-end") ? cl.extras.crystalEndHz
                              : cl.extras.crystalNewMarginHz) = *hz;
+    } else if (is("--alert-at")) {
+      auto v = value("--alert-at");
+      if (!v) return v.failure();
+      const auto percent = alertPercentSetting(*v);
+      if (!percent)
+        return Failure{
+            0,
+            "--alert-at expects a whole percent of the threshold from 1 to 99, got \"" + *v + "\""};
+      cl.extras.alertPercent = *percent;
     } else if (const std::string_view name = toolkitName(a); contains(kToolkitValueOptions, name)) {
       std::string v;
       if (const auto eq = a.find('='); eq != std::string::npos) {
@@ -148,7 +157,7 @@ std::string commandLineHelp() {
          "\n"
          "Additions (off unless asked for; also set in vzr-extras.ini in the data folder,\n"
          "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz,\n"
-         "crystal_new_margin_hz = VALUE lines; the command line wins):\n"
+         "crystal_new_margin_hz, alert_at = VALUE lines; the command line wins):\n"
          "  --run-log DIR    write every second of every run to a CSV file per run in DIR:\n"
          "                   date_time,elapsed_s,layer,material,frequency_hz,thickness_a,\n"
          "                   rate_a_per_s,oscillating,frame_age_ms; named like\n"
@@ -170,6 +179,10 @@ std::string commandLineHelp() {
          "                   from zero) when, outside a run, its frequency rises to within\n"
          "                   HZ of the blank frequency (default: 2 % of the span from the\n"
          "                   end of life to the blank, 20000)\n"
+         "  --alert-at P     when the thickness of a running layer reaches P % (1..99) of\n"
+         "                   its threshold, the threshold display turns amber, at 100 %\n"
+         "                   red, and the bell sounds once at each (with --mqtt also an\n"
+         "                   event on vzr/STATION/event)\n"
          "\n"
          "Without --data-dir the data files live beside the program when its folder can\n"
          "be written (a portable folder). Otherwise, as for an installed package, they\n"

@@ -25,6 +25,12 @@ std::optional<double> frequencySetting(std::string_view text) {
   return v;
 }
 
+std::optional<int> alertPercentSetting(std::string_view text) {
+  const auto v = wholeInteger<int>(text);
+  if (!v || *v < kLeastAlertPercent || *v > kGreatestAlertPercent) return std::nullopt;
+  return v;
+}
+
 ExtrasFile parseExtrasFile(std::string_view bytes) {
   ExtrasFile out;
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -81,6 +87,13 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
          : key == "crystal_end_hz" ? s.crystalEndHz
                                    : s.crystalNewMarginHz) = *hz;
       }
+    } else if (key == "alert_at") {
+      const auto percent = alertPercentSetting(value);
+      if (!percent) {
+        problem("alert_at: ожидается целое число процентов порога от 1 до 99");
+      } else {
+        s.alertPercent = *percent;
+      }
     } else {
       problem("неизвестный параметр «" + key + "»");
     }
@@ -120,6 +133,7 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
   } else if (station) {
     problems.emplace_back(kStationWithoutMqttProblem);
   }
+  x.alertPercent = pick(commandLine.alertPercent, file.alertPercent);
   const CrystalLifeSettings defaults;
   x.crystal.blankHz =
       pick(commandLine.crystalBlankHz, file.crystalBlankHz).value_or(defaults.blankHz);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crystal/crystal_life.h"
+#include "endpoint/threshold_alert.h"
 #include "plant/live_values.h"
 #include "plant/mqtt_publisher.h"
 
@@ -14,8 +15,8 @@ namespace vzr {
 /// Name of the file of the additions' settings, beside the settings file in
 /// the data folder. Lines "key = value" (UTF-8); "#" or ";" begin a comment
 /// line. The keys: run_log (a folder), mqtt (HOST[:PORT]), station,
-/// crystal_blank_hz, crystal_end_hz, crystal_new_margin_hz. The program only
-/// reads it.
+/// crystal_blank_hz, crystal_end_hz, crystal_new_margin_hz, alert_at (a
+/// whole percent). The program only reads it.
 inline constexpr std::string_view kExtrasFileName = "vzr-extras.ini";
 
 /// The additions' settings as one source (the file or the command line)
@@ -27,6 +28,7 @@ struct ExtrasSettings {
   std::optional<double> crystalBlankHz;
   std::optional<double> crystalEndHz;
   std::optional<double> crystalNewMarginHz;
+  std::optional<int> alertPercent;
   friend bool operator==(const ExtrasSettings&, const ExtrasSettings&) = default;
 };
 
@@ -53,6 +55,7 @@ struct Extras {
   std::string runLogDir;            ///< empty: no run log files
   std::optional<MqttOptions> mqtt;  ///< none: no live values
   CrystalLifeSettings crystal;
+  std::optional<int> alertPercent;  ///< none: no threshold alert
 };
 
 /// The command line's settings over the file's. A blank frequency that is
@@ -76,6 +79,10 @@ inline constexpr std::string_view kNoMqttProblem =
 /// command line), then each problem on a line of its own, then what happens
 /// (the rest is used).
 std::string extrasProblemsText(const std::string& path, const std::vector<std::string>& problems);
+
+/// The share of the threshold an alert is set at: a whole percent from
+/// kLeastAlertPercent to kGreatestAlertPercent.
+std::optional<int> alertPercentSetting(std::string_view text);
 
 /// A frequency setting: a positive number of Hz.
 std::optional<double> frequencySetting(std::string_view text);

@@ -39,6 +39,8 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   });
   crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, CrystalLifeSettings{});
   observe(crystal_.get(), crystal_.get());
+  endpointTips_ = std::make_unique<EndpointTooltips>(controls_.Text16, controls_.Text17);
+  observe(endpointTips_.get(), endpointTips_.get());
 }
 
 MainWindow::~MainWindow() {
@@ -95,8 +97,14 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
       publisher_ = publisher->get();
       live_ = std::move(publisher).value();
       observe(live_.get(), nullptr);
+      ctx_.alertObservers.push_back(publisher_);
     }
 #endif
+  }
+  if (extras.alertPercent && !alert_) {
+    alert_ = std::make_unique<ThresholdAlert>(*extras.alertPercent, controls_.Text17, ctx_.svc.bell,
+                                              ctx_.svc.clock, ctx_.alertObservers);
+    observe(alert_.get(), alert_.get());
   }
   if (!problems.empty())
     extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));

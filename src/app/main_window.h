@@ -9,6 +9,8 @@
 #include "app/extras_settings.h"
 #include "crystal/crystal_life.h"
 #include "editor/field_input.h"
+#include "endpoint/endpoint_tooltips.h"
+#include "endpoint/threshold_alert.h"
 #include "files/design_import.h"
 #include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
@@ -87,7 +89,7 @@ class MainWindow : public MainWindowCalls {
   /// The additions, before start-up: reads their settings file in the data
   /// folder, puts `commandLine` over it, and sets up the crystal life (with
   /// the crystal's history from the data folder), the run log files with the
-  /// run summary, and the live values as asked. What could not be taken is
+  /// run summary, the live values and the threshold alert as asked. What could not be taken is
   /// kept for tellExtrasProblems.
   void setUpExtras(const ExtrasSettings& commandLine);
   /// Tells the operator, in one box, what setUpExtras could not take; once,
@@ -99,6 +101,8 @@ class MainWindow : public MainWindowCalls {
   RunSummary* runSummary() { return runSummary_.get(); }
   /// The live values, when asked for (never in a build without MQTT).
   MqttPublisher* liveValues() { return publisher_; }
+  /// The threshold alert, when asked for.
+  const ThresholdAlert* thresholdAlert() const { return alert_.get(); }
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }
@@ -115,6 +119,8 @@ class MainWindow : public MainWindowCalls {
   // Before the crystal life that writes to it, so that it goes after it.
   std::unique_ptr<CrystalHistoryFile> crystalFile_;
   std::unique_ptr<CrystalLife> crystal_;
+  std::unique_ptr<EndpointTooltips> endpointTips_;
+  std::unique_ptr<ThresholdAlert> alert_;
   std::unique_ptr<RunLogWriter> runLog_;
   // Goes before the writer whose thread writes its files.
   std::unique_ptr<RunSummary> runSummary_;

@@ -62,6 +62,7 @@ class Application {
   std::unique_ptr<QtSerialLink> link_;
   std::unique_ptr<QtTimerFactory> timers_;
   QtClock clock_;
+  QtBell bell_;
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<QtFileLocations> files_;
   std::unique_ptr<QtFileDialogs> fileDialogs_;

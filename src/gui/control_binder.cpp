@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 #include "gui/widget_helpers.h"
 
@@ -20,7 +22,16 @@ void applyState(QWidget* w, QLabel* label, const Control& now, const Control& wa
   if ((first || now.border != was.border) && label != nullptr)
     label->setFrameShape(now.border ? QFrame::Box : QFrame::NoFrame);
   if (first || now.enabled != was.enabled) w->setEnabled(now.enabled);
-  if (first || now.tooltip != was.tooltip) w->setToolTip(qs(now.tooltip));
+  if (first || now.tooltip != was.tooltip) {
+    w->setToolTip(qs(now.tooltip));
+    // A tooltip on screen keeps the text it was shown with; one that shows
+    // live figures (the time to go) follows them while the operator reads
+    // it over its widget.
+    const QPoint cursor = QCursor::pos();
+    if (!first && QToolTip::isVisible() && QToolTip::text() == qs(was.tooltip) &&
+        w->rect().contains(w->mapFromGlobal(cursor)))
+      QToolTip::showText(cursor, qs(now.tooltip), w);
+  }
   if (first || now.visible != was.visible) w->setVisible(now.visible);
 }
 

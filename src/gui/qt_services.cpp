@@ -1,6 +1,7 @@
 #include "gui/qt_services.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -128,6 +129,10 @@ std::int64_t QtClock::steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void QtBell::ring() {
+  QApplication::beep();
 }
 
 int QtClock::utcOffsetSeconds(double days) {

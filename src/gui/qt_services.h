@@ -89,6 +89,12 @@ class QtClock : public Clock {
   std::int64_t steadyMs() override;
 };
 
+/// The system's bell through the toolkit (QApplication::beep).
+class QtBell : public Bell {
+ public:
+  void ring() override;
+};
+
 /// The data folder: --data-dir, or the folder that holds the program.
 class QtFileLocations : public FileLocations {
  public:

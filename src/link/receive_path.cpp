@@ -1,6 +1,7 @@
 #include "link/receive_path.h"
 
 #include "base/number_text.h"
+#include "endpoint/endpoint_figures.h"
 #include "link/frame.h"
 
 namespace vzr {
@@ -16,6 +17,8 @@ void restartRateHistory(ProgramState& s, std::int64_t nowMs) {
   s.THICK_HIST.fill(s.THICKNESS);
   s.thickHistMs.fill(at);
   s.RATE = 0.0;
+  s.recentThickness.clear();
+  s.recentThickness.push_back({at, s.THICKNESS});
 }
 
 void showRunValues(MainContext& ctx) {
@@ -56,6 +59,7 @@ void takeRunValues(ProgramState& s) {
   s.THICK_HIST[5] = s.THICKNESS;
   s.thickHistMs[5] = s.lastFrameMs.value_or(0);
   s.RATE = rateFromHistory(s.THICK_HIST[1], s.THICK_HIST[5], s.thickHistMs[5] - s.thickHistMs[1]);
+  noteRunThickness(s.recentThickness, s.thickHistMs[5], s.THICKNESS);
 }
 
 }  // namespace
@@ -106,10 +110,15 @@ void onSerialEvent(MainContext& ctx, int code) {
     showRunValues(ctx);
   }
   if (!ctx.frameObservers.empty()) {
-    FrameReport report{
-        s.FREQ,         s.GENERATION != kFalse, s.THICKNESS,   s.RATE, s.program.CUR_LAYER,
-        s.RUNNING == 1, s.current().THRESHOLD,  *s.lastFrameMs};
-    if (s.RUNNING != 1) report.startNeeds = startNeeds(s);
+    const bool running = s.RUNNING == 1;
+    const int threshold = s.current().THRESHOLD;
+    const EndpointFigures endpoint =
+        endpointFigures({running, threshold, s.THICKNESS, s.RATE,
+                         running ? meanRate(s.recentThickness) : std::nullopt});
+    FrameReport report{s.FREQ,    s.GENERATION != kFalse, s.THICKNESS,
+                       s.RATE,    s.program.CUR_LAYER,    running,
+                       threshold, *s.lastFrameMs,         endpoint};
+    if (!running) report.startNeeds = startNeeds(s);
     for (FrameObserver* o : ctx.frameObservers) o->frameDecoded(report);
   }
 }

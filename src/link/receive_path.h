@@ -11,7 +11,8 @@ void takeRunThickness(ProgramState& s);
 /// Starts the rate afresh for a run: every slot of THICK_HIST holds THICKNESS,
 /// dated by the last frame (`nowMs` on the steady clock when there was none
 /// yet), and RATE is 0. So the run's first rates are the growth since its
-/// start, never against the thickness of another run or layer.
+/// start, never against the thickness of another run or layer. The frames
+/// kept for the mean rate of the time to go start afresh the same way.
 void restartRateHistory(ProgramState& s, std::int64_t nowMs);
 /// Shows RATE in labdeprate and THICKNESS, floored, in Text16 and in the
 /// current layer's thickness cell when its page is on display; Text17 shows
@@ -22,7 +23,8 @@ void showRunValues(MainContext& ctx);
 /// received) decodes the frame into STATUS_BYTE, FREQ and GENERATION, notes
 /// its time, shows the frequency, re-arms the watchdog and, while RUNNING is
 /// 1, computes DFREQ, THICKNESS and RATE (Å/s over the time the last four
-/// frame intervals span) and shows them; then tells the frame observers. Any
+/// frame intervals span) and shows them; then tells the frame observers,
+/// with the figures of the time to go (endpointFigures) in the report. Any
 /// other code, and a read of fewer than four bytes, changes nothing.
 void onSerialEvent(MainContext& ctx, int code);
 

@@ -1,5 +1,7 @@
 #include "plant/live_values.h"
 
+#include <cmath>
+
 #include "base/number_reading.h"
 #include "base/number_text.h"
 #include "base/utf8.h"
@@ -34,6 +36,14 @@ std::string jsonString(std::string_view text) {
     }
   }
   return out + "\"";
+}
+
+// A figure of the time to go, or null where it has none. A figure too large
+// to be written as digits (a rate just above 0) is null as well: JSON has no
+// infinity.
+std::string figure(const std::optional<double>& v, int decimals) {
+  if (!v || !std::isfinite(*v) || std::fabs(*v) >= 1e15) return "null";
+  return patternText(*v, 1, decimals);
 }
 
 }  // namespace
@@ -91,6 +101,10 @@ std::string statusTopic(std::string_view station) {
   return "vzr/" + std::string(station) + "/status";
 }
 
+std::string eventTopic(std::string_view station) {
+  return "vzr/" + std::string(station) + "/event";
+}
+
 std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::string_view time,
                            const FrameReport& frame) {
   std::string j = "{\"station\":" + jsonString(station);
@@ -102,6 +116,24 @@ std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::str
   j += ",\"rate_a_s\":" + patternText(frame.rateAps, 1, 2);
   j += ",\"layer\":" + integerText(frame.layer);
   j += std::string(",\"running\":") + (frame.running ? "true" : "false");
+  const EndpointFigures& e = frame.endpoint;
+  j += ",\"to_go_a\":" + figure(e.toGoA, 1);
+  j += ",\"seconds_to_go\":" + figure(e.secondsAtRate, 1);
+  j += ",\"seconds_to_go_mean\":" + figure(e.secondsAtMeanRate, 1);
+  j += ",\"thickness_when_shown_a\":" + figure(e.thicknessWhenShownA, 1);
+  return j + "}";
+}
+
+std::string alertEventJson(std::string_view station, std::string_view time,
+                           const AlertReport& alert) {
+  std::string j = "{\"station\":" + jsonString(station);
+  j += ",\"time\":" + jsonString(time);
+  j += ",\"event\":\"threshold_alert\"";
+  j += ",\"layer\":" + integerText(alert.layer);
+  j += ",\"material\":" + jsonString(alert.material);
+  j += ",\"threshold_a\":" + integerText(alert.thresholdA);
+  j += ",\"thickness_a\":" + patternText(alert.thicknessA, 1, 1);
+  j += ",\"percent\":" + integerText(alert.percent);
   return j + "}";
 }
 

@@ -37,13 +37,29 @@ std::string liveTopic(std::string_view station);
 /// while the program is connected and "offline" after it has gone (told by
 /// the program when it ends, or by the broker as its last will).
 std::string statusTopic(std::string_view station);
+/// Topic of the program's events: "vzr/STATION/event", one message per
+/// event, not retained.
+std::string eventTopic(std::string_view station);
 
 /// One frame as a JSON object on one line:
 /// {"station":"S","seq":N,"time":"2026-03-14T11:15:00+01:00","frequency_hz":5987654.32,
-///  "oscillating":true,"thickness_a":123.4,"rate_a_s":2.50,"layer":3,"running":true}
+///  "oscillating":true,"thickness_a":123.4,"rate_a_s":2.50,"layer":3,"running":true,
+///  "to_go_a":876.6,"seconds_to_go":350.6,"seconds_to_go_mean":348.2,
+///  "thickness_when_shown_a":123.7}
 /// `seq` counts the frames from 1 so that a reader sees what it missed;
-/// `time` is the local time of the wall clock with its offset.
+/// `time` is the local time of the wall clock with its offset. The last four
+/// are the time to go (FrameReport::endpoint): the thickness to the
+/// threshold, the seconds to it at the rate and at the mean rate of the last
+/// 10 s, the thickness by the time a reading now on the line is shown; each
+/// null where it has no meaning (no run, no threshold, a rate not above 0).
 std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::string_view time,
                            const FrameReport& frame);
+
+/// A threshold alert as a JSON object on one line:
+/// {"station":"S","time":"2026-03-14T11:15:00+01:00","event":"threshold_alert",
+///  "layer":3,"material":"TiO2","threshold_a":1000,"thickness_a":900.4,"percent":90}
+/// `percent` is the share reached: the alert's own, or 100 at the threshold.
+std::string alertEventJson(std::string_view station, std::string_view time,
+                           const AlertReport& alert);
 
 }  // namespace vzr

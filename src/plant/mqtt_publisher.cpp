@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/background_thread.h"
@@ -25,6 +26,7 @@ constexpr std::string_view kOffline = "offline";
 
 struct Waiting {
   FrameReport frame;
+  std::optional<AlertReport> alert;  // an event instead of the frame
   std::uint64_t seq = 0;
   double days = 0.0;
   int offset = 0;
@@ -43,12 +45,14 @@ struct MqttPublisher::Shared {
       : lib(l),
         options(std::move(o)),
         live(liveTopic(options.station)),
-        status(statusTopic(options.station)) {}
+        status(statusTopic(options.station)),
+        event(eventTopic(options.station)) {}
 
   const MosquittoLibrary lib;
   const MqttOptions options;
   const std::string live;
   const std::string status;
+  const std::string event;
 
   std::mutex mutex;
   std::condition_variable cv;
@@ -62,6 +66,7 @@ struct MqttPublisher::Shared {
   std::atomic<std::uint64_t> frames{0};
   std::atomic<std::uint64_t> published{0};
   std::atomic<std::uint64_t> dropped{0};
+  std::atomic<std::uint64_t> events{0};
   std::atomic<std::uint64_t> connects{0};
   std::atomic<std::int64_t> longestHandOverNs{0};
 
@@ -115,7 +120,25 @@ struct MqttPublisher::Shared {
     return lib.loop_start(mosq) == MOSQ_ERR_SUCCESS;
   }
 
+  void sendEvent(const Waiting& w) {
+    if (!connected.load() || unsent.load() >= kMaxUnsent) {
+      dropped.fetch_add(1);
+      return;
+    }
+    const std::string json =
+        alertEventJson(options.station, isoLocalDateTimeText(w.days, w.offset), *w.alert);
+    unsent.fetch_add(1);
+    if (lib.publish(mosq, nullptr, event.c_str(), static_cast<int>(json.size()), json.data(), 1,
+                    false) != MOSQ_ERR_SUCCESS) {
+      onPublish(mosq, this, 0);
+      dropped.fetch_add(1);
+      return;
+    }
+    events.fetch_add(1);
+  }
+
   void send(const Waiting& w) {
+    if (w.alert) return sendEvent(w);
     if (!connected.load() || unsent.load() >= kMaxUnsent || SteadyClock::now() - w.at > kStale) {
       dropped.fetch_add(1);
       return;
@@ -224,6 +247,14 @@ MqttPublisher::~MqttPublisher() {
 }
 
 void MqttPublisher::frameDecoded(const FrameReport& frame) {
+  handOver(&frame, nullptr);
+}
+
+void MqttPublisher::alertRaised(const AlertReport& alert) {
+  handOver(nullptr, &alert);
+}
+
+void MqttPublisher::handOver(const FrameReport* frame, const AlertReport* alert) {
   const auto start = SteadyClock::now();
   const double days = clock_.now();
   // The zone's offset changes at most twice a year; it is looked up once a second.
@@ -233,14 +264,28 @@ void MqttPublisher::frameDecoded(const FrameReport& frame) {
   }
   {
     const std::lock_guard lock(shared_->mutex);
-    if (shared_->queue.size() >= kMaxWaiting) {
-      shared_->queue.pop_front();
+    auto& queue = shared_->queue;
+    if (queue.size() >= kMaxWaiting) {
+      // A frame goes first: the next one says as much, an event is said once.
+      const auto oldestFrame =
+          std::find_if(queue.begin(), queue.end(), [](const Waiting& w) { return !w.alert; });
+      queue.erase(oldestFrame != queue.end() ? oldestFrame : queue.begin());
       shared_->dropped.fetch_add(1);
     }
-    shared_->queue.push_back({frame, ++seq_, days, offset_, start});
+    Waiting w;
+    if (frame != nullptr) {
+      w.frame = *frame;
+      w.seq = ++seq_;
+    } else {
+      w.alert = *alert;
+    }
+    w.days = days;
+    w.offset = offset_;
+    w.at = start;
+    queue.push_back(std::move(w));
   }
   shared_->cv.notify_all();
-  shared_->frames.fetch_add(1);
+  if (frame != nullptr) shared_->frames.fetch_add(1);
   const std::int64_t took = (SteadyClock::now() - start).count();
   std::int64_t longest = shared_->longestHandOverNs.load();
   while (took > longest && !shared_->longestHandOverNs.compare_exchange_weak(longest, took)) {
@@ -252,6 +297,7 @@ MqttPublisher::Stats MqttPublisher::stats() const {
   st.frames = shared_->frames.load();
   st.published = shared_->published.load();
   st.dropped = shared_->dropped.load();
+  st.events = shared_->events.load();
   st.connects = shared_->connects.load();
   st.connected = shared_->connected.load();
   st.longestHandOver = std::chrono::nanoseconds(shared_->longestHandOverNs.load());

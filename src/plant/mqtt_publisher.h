@@ -34,8 +34,10 @@ struct MqttOptions {
 /// MQTT library's network thread, which reconnects with growing waits):
 /// frameDecoded only puts the frame in a short queue. Frames that cannot be
 /// sent at once - no connection, a broker that does not keep up, more than
-/// a second old - are dropped, never stored up.
-class MqttPublisher : public FrameObserver {
+/// a second old - are dropped, never stored up. Threshold alerts go the same
+/// way to eventTopic (QoS 1, not retained), one message each; they are not
+/// taken for stale, and a full queue drops a frame before an alert.
+class MqttPublisher : public FrameObserver, public AlertObserver {
  public:
   /// Frames waiting for the sending thread; beyond that the oldest goes.
   static constexpr std::size_t kMaxWaiting = 64;
@@ -55,12 +57,15 @@ class MqttPublisher : public FrameObserver {
 
   /// Hands the frame over; returns at once.
   void frameDecoded(const FrameReport& frame) override;
+  /// Hands the alert over as an event; returns at once.
+  void alertRaised(const AlertReport& alert) override;
 
   /// What has happened so far.
   struct Stats {
     std::uint64_t frames = 0;     ///< frames handed over
     std::uint64_t published = 0;  ///< frames given to the library for sending
-    std::uint64_t dropped = 0;    ///< frames not sent
+    std::uint64_t dropped = 0;    ///< frames (and events) not sent
+    std::uint64_t events = 0;     ///< events given to the library for sending
     std::uint64_t connects = 0;   ///< connections made (accepted by the broker)
     bool connected = false;
     /// The longest frameDecoded took on the user-interface thread.
@@ -75,6 +80,7 @@ class MqttPublisher : public FrameObserver {
   double lastDays_ = -1.0;
   int offset_ = 0;
   std::uint64_t seq_ = 0;
+  void handOver(const FrameReport* frame, const AlertReport* alert);
 };
 
 /// A publisher through the MQTT client library loaded at this call

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,12 @@ struct ProgramSource {
   std::string programSha256;  ///< of the program's own file bytes then, to tell a later change
 };
 
+/// A thickness at a time on the steady clock (Clock::steadyMs).
+struct TimedThickness {
+  std::int64_t ms = 0;
+  double thicknessA = 0.0;
+};
+
 /// All program state shared by the main window and the material library
 /// window. Every handler reads and writes these fields directly; the comments
 /// name the owner where it is not the main window.
@@ -81,6 +88,9 @@ struct ProgramState {
   std::array<std::int64_t, 6> thickHistMs{};
   /// Steady-clock time of the last decoded frame; none before the first.
   std::optional<std::int64_t> lastFrameMs;
+  /// THICKNESS of the run's frames over the last seconds with their
+  /// steady-clock times, oldest first: the mean rate of the time to go.
+  std::deque<TimedThickness> recentThickness;
   /// A layer was started fresh before any frame had come: FREQ_REF is taken
   /// from the first frame of its run.
   bool referencePending = false;

@@ -44,6 +44,8 @@ struct MainServices {
   PopupMenus* popup = nullptr;
   /// Pictures of the plots for the records of a run; without it none are written.
   PlotSnapshots* snapshots = nullptr;
+  /// The system's bell (the threshold alert); without one the alert is silent.
+  Bell* bell = nullptr;
 };
 
 /// What every handler of the main window works on: the shared program state,

@@ -47,6 +47,13 @@ class Clock {
   virtual std::int64_t steadyMs() = 0;
 };
 
+/// The system's bell: one short sound, and returns at once.
+class Bell {
+ public:
+  virtual ~Bell() = default;
+  virtual void ring() = 0;
+};
+
 /// Modal message boxes with one OK button. Returns when the box is closed;
 /// other events (timers, frames) may run while it is open.
 class Dialogs {

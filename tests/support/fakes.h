@@ -160,6 +160,13 @@ class FakePopupMenus : public PopupMenus {
   int shown = 0;
 };
 
+/// A bell that counts its rings.
+class FakeBell : public Bell {
+ public:
+  void ring() override { ++rings; }
+  int rings = 0;
+};
+
 class FakeFileLocations : public FileLocations {
  public:
   explicit FakeFileLocations(std::string dir) : dir_(std::move(dir)) {}
@@ -233,8 +240,9 @@ struct FakePlatform {
   RecordingCanvas pic2;
   FakeFileDialogs fileDialogs;
   FakePopupMenus popup;
+  FakeBell bell;
   MainServices services() {
-    return {link, time, time, dialogs, files, pic1, pic2, fileDialogs, &popup};
+    return {link, time, time, dialogs, files, pic1, pic2, fileDialogs, &popup, nullptr, &bell};
   }
 };
 

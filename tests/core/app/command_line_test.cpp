@@ -49,7 +49,8 @@ TEST(CommandLine, VersionIsTheProjectsAndHelpExplainsEveryOption) {
                                      {"--mqtt", "h"},
                                      {"--station", "s", "--mqtt", "h"},
                                      {"--crystal-blank", "6e6"},
-                                     {"--crystal-end", "5e6"}};
+                                     {"--crystal-end", "5e6"},
+                                     {"--alert-at", "90"}};
   for (const Args& o : options) {
     SCOPED_TRACE(o.front());
     EXPECT_TRUE(parseCommandLine(o).ok());

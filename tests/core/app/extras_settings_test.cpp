@@ -35,13 +35,18 @@ TEST(ExtrasFile, ReadsEveryKeyAndSaysWhichLinesItCannotTake) {
       "crystal_end_hz = -1\n"
       "run_log =\n"
       "just words\n"
-      "station = \xFF\n");
+      "station = \xFF\n"
+      "alert_at = 100\n"
+      "alert_at = 0\n"
+      "alert_at = 90.5\n"
+      "alert_at = 85\n");
   const ExtrasSettings& s = f.settings;
   EXPECT_EQ(s.runLogDir, "/data/run logs");
   EXPECT_EQ(s.mqtt, (MqttTarget{"plant-broker", 1884}));
   EXPECT_EQ(s.station, "coater-2");
   EXPECT_EQ(s.crystalBlankHz, 5990000.0);
   EXPECT_EQ(s.crystalEndHz, 5500000.5);
+  EXPECT_EQ(s.alertPercent, 85);
   EXPECT_EQ(f.problems, (std::vector<std::string>{
                             "строка 9: неизвестный параметр «colour»",
                             "строка 10: mqtt: ожидается ХОСТ или ХОСТ:ПОРТ (порт от 1 до 65535)",
@@ -51,6 +56,12 @@ TEST(ExtrasFile, ReadsEveryKeyAndSaysWhichLinesItCannotTake) {
                             "строка 13: у run_log нет папки",
                             "строка 14: ожидается «параметр = значение»",
                             "строка 15: текст не в кодировке UTF-8",
+                            "строка 16: alert_at: ожидается целое число процентов порога от 1 "
+                            "до 99",
+                            "строка 17: alert_at: ожидается целое число процентов порога от 1 "
+                            "до 99",
+                            "строка 18: alert_at: ожидается целое число процентов порога от 1 "
+                            "до 99",
                         }));
 }
 
@@ -60,6 +71,7 @@ TEST(ExtrasFile, TheCommandLineWinsAndBadFrequenciesFallBackToTheDefaults) {
   file.mqtt = MqttTarget{"file-host", 1883};
   file.station = "from-file";
   file.crystalBlankHz = 5990000.0;
+  file.alertPercent = 80;
   ExtrasSettings cl;
   cl.station = "from-command-line";
   cl.crystalEndHz = 5400000.0;
@@ -72,11 +84,15 @@ TEST(ExtrasFile, TheCommandLineWinsAndBadFrequenciesFallBackToTheDefaults) {
   EXPECT_EQ(x.mqtt->station, "from-command-line");
   EXPECT_EQ(x.crystal.blankHz, 5990000.0);
   EXPECT_EQ(x.crystal.endOfLifeHz, 5400000.0);
+  EXPECT_EQ(x.alertPercent, 80);
+  cl.alertPercent = 95;
+  EXPECT_EQ(resolveExtras(file, cl, problems).alertPercent, 95);
 
   // Nothing asked for: nothing on.
   x = resolveExtras({}, {}, problems);
   EXPECT_TRUE(x.runLogDir.empty());
   EXPECT_FALSE(x.mqtt.has_value());
+  EXPECT_FALSE(x.alertPercent.has_value());
   EXPECT_EQ(x.crystal.blankHz, 6000000.0);
   EXPECT_EQ(x.crystal.endOfLifeHz, 5000000.0);
 
@@ -188,7 +204,7 @@ TEST(ExtrasFile, AStationWithoutABrokerIsAProblem) {
 TEST(ExtrasCommandLine, ReadsTheAdditionsOptions) {
   auto cl = parseCommandLine({"--run-log", "/tmp/logs", "--mqtt=[::1]:1884", "--station",
                               "Установка 2", "--crystal-blank", "5990000", "--crystal-end=5.5e6",
-                              "--crystal-new-margin", "15000"});
+                              "--crystal-new-margin", "15000", "--alert-at", "99"});
   ASSERT_TRUE(cl.ok()) << cl.failure().message;
   EXPECT_EQ(cl->extras.runLogDir, "/tmp/logs");
   EXPECT_EQ(cl->extras.mqtt, (MqttTarget{"::1", 1884}));
@@ -196,6 +212,8 @@ TEST(ExtrasCommandLine, ReadsTheAdditionsOptions) {
   EXPECT_EQ(cl->extras.crystalBlankHz, 5990000.0);
   EXPECT_EQ(cl->extras.crystalEndHz, 5500000.0);
   EXPECT_EQ(cl->extras.crystalNewMarginHz, 15000.0);
+  EXPECT_EQ(cl->extras.alertPercent, 99);
+  EXPECT_EQ(parseCommandLine({"--alert-at=1"})->extras.alertPercent, 1);
   cl = parseCommandLine({"--station=-x", "--run-log=-odd", "--mqtt", "h"});
   ASSERT_TRUE(cl.ok()) << cl.failure().message;
   EXPECT_EQ(cl->extras.runLogDir, "-odd");
@@ -228,6 +246,13 @@ TEST(ExtrasCommandLine, ErrorsSayWhatIsWrong) {
        "--crystal-new-margin expects a frequency in Hz above 0, got \"0\""},
       {{"--crystal-blank", "5000000", "--crystal-end", "5000000"},
        "--crystal-blank must be above --crystal-end"},
+      {{"--alert-at", "100"},
+       "--alert-at expects a whole percent of the threshold from 1 to 99, got \"100\""},
+      {{"--alert-at=0"},
+       "--alert-at expects a whole percent of the threshold from 1 to 99, got \"0\""},
+      {{"--alert-at", "90%"},
+       "--alert-at expects a whole percent of the threshold from 1 to 99, got \"90%\""},
+      {{"--alert-at"}, "--alert-at needs a value"},
       {{"--station", "coater-2"}, "--station needs --mqtt"},
       {{"--station=coater-2", "--run-log", "/tmp/logs"}, "--station needs --mqtt"},
   };

@@ -44,6 +44,7 @@ TEST(Station, IsOneLevelOfATopic) {
   }
   EXPECT_EQ(liveTopic("coater-2"), "vzr/coater-2/live");
   EXPECT_EQ(statusTopic("coater-2"), "vzr/coater-2/status");
+  EXPECT_EQ(eventTopic("coater-2"), "vzr/coater-2/event");
 }
 
 TEST(LiveValuesJson, OneObjectPerFrame) {
@@ -51,12 +52,42 @@ TEST(LiveValuesJson, OneObjectPerFrame) {
   EXPECT_EQ(liveValuesJson("coater-2", 17, "2026-01-01T13:15:07+03:00", f),
             "{\"station\":\"coater-2\",\"seq\":17,\"time\":\"2026-01-01T13:15:07+03:00\","
             "\"frequency_hz\":5987654.32,\"oscillating\":true,\"thickness_a\":1234.6,"
-            "\"rate_a_s\":2.35,\"layer\":3,\"running\":true}");
+            "\"rate_a_s\":2.35,\"layer\":3,\"running\":true,\"to_go_a\":null,"
+            "\"seconds_to_go\":null,\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null}");
   f = FrameReport{4689182.83, false, -12.34, 0.0, 200, false};
   EXPECT_EQ(liveValuesJson("a\"b\\c\x01", 1, "t", f),
             "{\"station\":\"a\\\"b\\\\c\\u0001\",\"seq\":1,\"time\":\"t\","
             "\"frequency_hz\":4689182.83,\"oscillating\":false,\"thickness_a\":-12.3,"
-            "\"rate_a_s\":0.00,\"layer\":200,\"running\":false}");
+            "\"rate_a_s\":0.00,\"layer\":200,\"running\":false,\"to_go_a\":null,"
+            "\"seconds_to_go\":null,\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null}");
+}
+
+TEST(LiveValuesJson, TheTimeToGoWhereItHasFiguresAndNullWhereNot) {
+  FrameReport f{5987654.321, true, 400.0, 5.0, 3, true, 1000};
+  const std::string head =
+      "{\"station\":\"s\",\"seq\":2,\"time\":\"t\",\"frequency_hz\":5987654.32,"
+      "\"oscillating\":true,\"thickness_a\":400.0,\"rate_a_s\":5.00,\"layer\":3,"
+      "\"running\":true,";
+  f.endpoint = {600.0, 120.04, 149.96, 400.6156};
+  EXPECT_EQ(liveValuesJson("s", 2, "t", f),
+            head +
+                "\"to_go_a\":600.0,\"seconds_to_go\":120.0,\"seconds_to_go_mean\":150.0,"
+                "\"thickness_when_shown_a\":400.6}");
+  // A flat rate: only the thickness to go; a rate just above 0 gives no
+  // number JSON could carry.
+  f.endpoint = {600.0, {}, 6e300, {}};
+  EXPECT_EQ(liveValuesJson("s", 2, "t", f),
+            head +
+                "\"to_go_a\":600.0,\"seconds_to_go\":null,\"seconds_to_go_mean\":null,"
+                "\"thickness_when_shown_a\":null}");
+}
+
+TEST(AlertEventJson, OneObjectPerCrossing) {
+  const AlertReport a{46000.5, 3, "Ti\"O2", 1000, 900.04, 90};
+  EXPECT_EQ(alertEventJson("coater-2", "2026-01-01T13:15:07+03:00", a),
+            "{\"station\":\"coater-2\",\"time\":\"2026-01-01T13:15:07+03:00\","
+            "\"event\":\"threshold_alert\",\"layer\":3,\"material\":\"Ti\\\"O2\","
+            "\"threshold_a\":1000,\"thickness_a\":900.0,\"percent\":90}");
 }
 
 }  // namespace
