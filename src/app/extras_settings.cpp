@@ -71,6 +71,13 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
       } else {
         s.station = std::string(value);
       }
+    } else if (key == "modbus") {
+      auto e = parseModbusEndpoint(value);
+      if (!e) {
+        problem("modbus: ожидается ПОРТ или IPv4-АДРЕС:ПОРТ (порт от 1 до 65535)");
+      } else {
+        s.modbus = *e;
+      }
     } else if (key == "crystal_blank_hz" || key == "crystal_end_hz") {
       const auto hz = frequencySetting(value);
       if (!hz) {
@@ -116,6 +123,11 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
     x.mqtt = o;
   } else if (station) {
     problems.emplace_back(kStationWithoutMqttProblem);
+  }
+  if (const auto endpoint = pick(commandLine.modbus, file.modbus)) {
+    ModbusOptions o;
+    o.endpoint = *endpoint;
+    x.modbus = o;
   }
   const CrystalLifeSettings defaults;
   x.crystal.blankHz =

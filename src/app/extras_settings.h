@@ -7,6 +7,8 @@
 
 #include "crystal/crystal_life.h"
 #include "plant/live_values.h"
+#include "plant/modbus_map.h"
+#include "plant/modbus_server.h"
 #include "plant/mqtt_publisher.h"
 
 namespace vzr {
@@ -14,7 +16,8 @@ namespace vzr {
 /// Name of the file of the additions' settings, beside the settings file in
 /// the data folder. Lines "key = value" (UTF-8); "#" or ";" begin a comment
 /// line. The keys: run_log (a folder), mqtt (HOST[:PORT]), station,
-/// crystal_blank_hz, crystal_end_hz. The program only reads it.
+/// crystal_blank_hz, crystal_end_hz, modbus ([ADDRESS:]PORT). The program
+/// only reads it.
 inline constexpr std::string_view kExtrasFileName = "vzr-extras.ini";
 
 /// The additions' settings as one source (the file or the command line)
@@ -25,6 +28,7 @@ struct ExtrasSettings {
   std::optional<std::string> station;
   std::optional<double> crystalBlankHz;
   std::optional<double> crystalEndHz;
+  std::optional<ModbusEndpoint> modbus;
   friend bool operator==(const ExtrasSettings&, const ExtrasSettings&) = default;
 };
 
@@ -51,6 +55,7 @@ struct Extras {
   std::string runLogDir;            ///< empty: no run log files
   std::optional<MqttOptions> mqtt;  ///< none: no live values
   CrystalLifeSettings crystal;
+  std::optional<ModbusOptions> modbus;  ///< none: no Modbus server
 };
 
 /// The command line's settings over the file's. A blank frequency that is
@@ -67,6 +72,10 @@ inline constexpr std::string_view kStationWithoutMqttProblem =
 /// The problem told when live values are asked for from a build without MQTT.
 inline constexpr std::string_view kNoMqttProblem =
     "mqtt: в этой сборке программы живых значений по MQTT нет";
+
+/// The problem told when the Modbus server is asked for from a build without it.
+inline constexpr std::string_view kNoModbusProblem =
+    "modbus: в этой сборке программы сервера Modbus TCP нет";
 
 /// The box's text: where the settings come from (the file's path and the
 /// command line), then each problem on a line of its own, then what happens

@@ -45,6 +45,8 @@ MainWindow::~MainWindow() {
   // The observers go before the context that points at them.
   ctx_.frameObservers.clear();
   ctx_.runObservers.clear();
+  ctx_.linkObservers.clear();
+  ctx_.silenceObservers.clear();
 }
 
 void MainWindow::observe(FrameObserver* frames, RunObserver* runs) {
@@ -80,6 +82,24 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
       publisher_ = publisher->get();
       live_ = std::move(publisher).value();
       observe(live_.get(), nullptr);
+    }
+#endif
+  }
+  if (extras.modbus && !modbus_) {
+#ifdef VZR_NO_MODBUS
+    problems.push_back(std::string(kNoModbusProblem));
+#else
+    const CrystalLifeSettings crystal = extras.crystal;
+    ModbusSources sources{[crystal](double hz) { return crystalLifePercent(hz, crystal); },
+                          [&s = ctx_.s] { return s.TAKT_GO >= kMaxSamples; }};
+    if (auto server = ModbusServer::start(*extras.modbus, std::move(sources)); !server) {
+      problems.push_back(server.failure().message);
+    } else {
+      modbusServer_ = server->get();
+      modbus_ = std::move(server).value();
+      ctx_.frameObservers.push_back(modbusServer_);
+      ctx_.linkObservers.push_back(modbusServer_);
+      ctx_.silenceObservers.push_back(modbusServer_);
     }
 #endif
   }

@@ -10,6 +10,7 @@
 #include "crystal/crystal_life.h"
 #include "editor/field_input.h"
 #include "files/design_import.h"
+#include "plant/modbus_server.h"
 #include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
 #include "runlog/run_log_writer.h"
@@ -85,7 +86,7 @@ class MainWindow : public MainWindowCalls {
 
   /// The additions, before start-up: reads their settings file in the data
   /// folder, puts `commandLine` over it, and sets up the crystal life, the
-  /// run log files and the live values as asked. What could not be taken is
+  /// run log files, the live values and the Modbus server as asked. What could not be taken is
   /// kept for tellExtrasProblems.
   void setUpExtras(const ExtrasSettings& commandLine);
   /// Tells the operator, in one box, what setUpExtras could not take; once,
@@ -95,6 +96,8 @@ class MainWindow : public MainWindowCalls {
   RunLogWriter* runLog() { return runLog_.get(); }
   /// The live values, when asked for (never in a build without MQTT).
   MqttPublisher* liveValues() { return publisher_; }
+  /// The Modbus TCP server, when asked for (never in a build without it).
+  ModbusServer* modbusServer() { return modbusServer_; }
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }
@@ -113,6 +116,9 @@ class MainWindow : public MainWindowCalls {
   // Owned through its base: a build without MQTT has no publisher to destroy.
   std::unique_ptr<FrameObserver> live_;
   MqttPublisher* publisher_ = nullptr;
+  // Owned through its base, as the publisher is.
+  std::unique_ptr<FrameObserver> modbus_;
+  ModbusServer* modbusServer_ = nullptr;
   std::vector<std::string> extrasProblems_;
 };
 
