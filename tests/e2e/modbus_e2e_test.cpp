@@ -177,8 +177,9 @@ class ModbusEndToEndTest : public QObject {
     QVERIFY2(it != rec.shown.end(), qPrintable(QString("no frame %1 recorded").arg(n)));
     const Shown& w = it->second;
     // The frequency as the window shows it, to the hundredth of a hertz.
-    QCOMPARE(QString::fromStdString(vzr::patternText(u32At(r, reg::kFrequencyCentiHz) / 100.0, 9, 2)),
-             w.frequency);
+    QCOMPARE(
+        QString::fromStdString(vzr::patternText(u32At(r, reg::kFrequencyCentiHz) / 100.0, 9, 2)),
+        w.frequency);
     QCOMPARE(floatAt(r, reg::kFrequencyHz), float(w.frequencyHz));
     QCOMPARE(floatAt(r, reg::kThicknessA), float(w.thicknessA));
     QCOMPARE(floatAt(r, reg::kRateAps), float(w.rateAps));
@@ -223,9 +224,9 @@ class ModbusEndToEndTest : public QObject {
     // The event loop waits meanwhile: no frame comes between the two reads.
     const Run raw = runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t", "3", "-0",
                                               "-r", "0", "-c", "27", "-1", "127.0.0.1"});
-    const Run floats = runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t",
-                                                 "3:float", "-B", "-0", "-r", "0", "-c", "9", "-1",
-                                                 "127.0.0.1"});
+    const Run floats =
+        runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t", "3:float", "-B", "-0",
+                                  "-r", "0", "-c", "9", "-1", "127.0.0.1"});
     const Run holding = runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t", "4",
                                                   "-0", "-r", "0", "-c", "27", "-1", "127.0.0.1"});
     app->core().context().frameObservers.pop_back();
@@ -249,8 +250,8 @@ class ModbusEndToEndTest : public QObject {
     for (const auto& [at, text] : h) QCOMPARE(text.toInt(), int(r[std::size_t(at)]));
 
     // A write and an address beyond the map, each with its exception.
-    const Run write = runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t", "4",
-                                                "-0", "-r", "22", "-1", "127.0.0.1", "9"});
+    const Run write = runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t", "4", "-0",
+                                                "-r", "22", "-1", "127.0.0.1", "9"});
     QVERIFY(write.exitCode != 0);
     QVERIFY2(write.err.contains("Illegal function"), write.err.constData());
     const Run beyond = runTool(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", port, "-a", "1", "-t", "3",
@@ -329,8 +330,7 @@ class ModbusEndToEndTest : public QObject {
       QCOMPARE(o["failures"].toInt(), 0);
       QVERIFY2(o["reads"].toInt() >= 35, qPrintable(QString::number(o["reads"].toInt())));
       // Each saw the frames go by: about 10 a second over the 4 s.
-      QVERIFY2(o["last"].toInt() - o["first"].toInt() >= 25,
-               QJsonDocument(o).toJson().constData());
+      QVERIFY2(o["last"].toInt() - o["first"].toInt() >= 25, QJsonDocument(o).toJson().constData());
     }
     // The poll kept its cadence meanwhile (10 a second; the bound is loose for a loaded machine).
     QVERIFY2(frames >= int(seconds * 10 * 0.8),
@@ -354,12 +354,15 @@ class ModbusEndToEndTest : public QObject {
                     "offscreen", "--data-dir", dir_.path()});
     p.start();
     QVERIFY(p.waitForStarted());
-    const QStringList args{"-m", "tcp", "-p", QString::number(port), "-a", "1", "-t", "3", "-0",
-                           "-r", "20", "-c", "4", "-1", "127.0.0.1"};
+    const QStringList args{"-m", "tcp", "-p",       QString::number(port),
+                           "-a", "1",   "-t",       "3",
+                           "-0", "-r",  "20",       "-c",
+                           "4",  "-1",  "127.0.0.1"};
     std::map<int, QString> first;
-    QTRY_VERIFY_WITH_TIMEOUT((first = mbpollValues(runTool(VZR_MBPOLL_PATH, args).out)).size() == 4 &&
-                                 first[21].toInt() > 0,
-                             15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (first = mbpollValues(runTool(VZR_MBPOLL_PATH, args).out)).size() == 4 &&
+            first[21].toInt() > 0,
+        15000);
     QTest::qWait(500);
     const auto later = mbpollValues(runTool(VZR_MBPOLL_PATH, args).out);
     p.kill();
