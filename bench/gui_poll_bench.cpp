@@ -8,7 +8,7 @@
 //   broker that is not there, 4 to a broker that is frozen (SIGSTOP) after
 //   the connection, 5 to a broker flooded by other clients, 6 the Modbus
 //   server read by 8 clients (libmodbus) at 10 Hz each, 7 the same with one
-//   of the 8 reading as fast as it can, for the delay from a frame to its
+//   of the 8 reading every millisecond, for the delay from a frame to its
 //   registers as a client reads them.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -232,13 +232,13 @@ class Flood {
 #endif
 
 // Modbus clients of libmodbus, each on its own connection and thread,
-// reading every register at `hz` (0: as fast as it can). Each frame's
+// reading every register at `hz`, the first `fastOnes` at 1000 Hz. Each frame's
 // counter is dated when the window has it and when a client first reads it.
 class ModbusPollers : public vzr::FrameObserver {
  public:
   ModbusPollers(vzr::ModbusServer& server, int clients, int fastOnes, double hz) : server_(server) {
     for (int i = 0; i < clients; ++i)
-      threads_.emplace_back([this, i, fast = i < fastOnes, hz] { poll(fast ? 0.0 : hz, i); });
+      threads_.emplace_back([this, fast = i < fastOnes, hz] { poll(fast ? 1000.0 : hz); });
   }
   ~ModbusPollers() override { stop(); }
   void stop() {
@@ -263,7 +263,7 @@ class ModbusPollers : public vzr::FrameObserver {
   }
 
  private:
-  void poll(double hz, int) {
+  void poll(double hz) {
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", server_.port());
     if (ctx == nullptr || modbus_connect(ctx) != 0) {
       failures_.fetch_add(1);
@@ -273,10 +273,8 @@ class ModbusPollers : public vzr::FrameObserver {
     std::uint16_t r[vzr::modbus_reg::kCount];
     auto due = Clock::now();
     while (!stop_.load()) {
-      if (hz > 0) {
-        due += std::chrono::microseconds(static_cast<std::int64_t>(1e6 / hz));
-        std::this_thread::sleep_until(due);
-      }
+      due += std::chrono::microseconds(static_cast<std::int64_t>(1e6 / hz));
+      std::this_thread::sleep_until(due);
       if (modbus_read_input_registers(ctx, 0, vzr::modbus_reg::kCount, r) !=
           vzr::modbus_reg::kCount) {
         failures_.fetch_add(1);
