@@ -72,10 +72,11 @@ struct ModbusServer::Shared {
   std::atomic<std::uint64_t> closedStuck{0};
   std::atomic<int> clients{0};
 
-  void acceptAll() {
+  // False when the system has no room for another connection now.
+  bool acceptAll() {
     for (;;) {
       const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) return;
+      if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
       if (static_cast<int>(connections.size()) >= options.maxClients) {
         refused.fetch_add(1);
         closeFd(fd);
@@ -128,14 +129,17 @@ struct ModbusServer::Shared {
     std::uint64_t edition = 0;
     ModbusRegisters registers{};
     std::vector<pollfd> fds;
+    // Out of descriptors, the waiting connection stays readable: it is left
+    // for a while rather than tried again at once and for ever.
+    bool listening = true;
     for (;;) {
       fds.clear();
       fds.push_back({wake[0], POLLIN, 0});
-      fds.push_back({listener, POLLIN, 0});
+      fds.push_back({listening ? listener : -1, POLLIN, 0});
       for (const Connection& c : connections) fds.push_back({c.fd, POLLIN, 0});
       if (::poll(fds.data(), fds.size(), kLongestPollMs) < 0 && errno != EINTR) return;
       if (fds[0].revents != 0) return;
-      if (fds[1].revents != 0) acceptAll();
+      listening = fds[1].revents == 0 || acceptAll();
       const auto now = SteadyClock::now();
       std::size_t i = 2;
       for (auto it = connections.begin(); it != connections.end(); ++i) {

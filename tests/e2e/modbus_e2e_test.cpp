@@ -299,18 +299,20 @@ class ModbusEndToEndTest : public QObject {
     QVERIFY(::send(babbler, "GET / HTTP/1.0\r\n\r\n", 18, MSG_NOSIGNAL) > 0);
     QVERIFY(closedByServer(babbler, 3000));
     ::close(babbler);
-    // One connects and never sends; one sends half a request and hangs.
+    // One connects and never sends.
     const int silent = rawConnect(port);
-    const int half = rawConnect(port);
-    QVERIFY(silent >= 0 && half >= 0);
-    const unsigned char start[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x04, 0x00};
-    QVERIFY(::send(half, start, sizeof start, MSG_NOSIGNAL) > 0);
-
-    // Six more fill the eight places, each reading all registers at 10 Hz.
+    QVERIFY(silent >= 0);
+    // Six more, each reading all registers at 10 Hz.
     QProcess py;
     py.start(VZR_PYTHON_PATH, {kClientScript, "poll", QString::number(port), "6", "4", "10"});
     QVERIFY(py.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(server.stats().clients, 8, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.stats().clients, 7, 10000);
+    // The eighth sends half a request and hangs.
+    const int half = rawConnect(port);
+    QVERIFY(half >= 0);
+    const unsigned char start[] = {0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 0x01, 0x04, 0x00};
+    QVERIFY(::send(half, start, sizeof start, MSG_NOSIGNAL) > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.stats().clients, 8, 2000);
     const int framesAtStart = frames_;
     QElapsedTimer t;
     t.start();
