@@ -367,6 +367,18 @@ TEST_F(WithExtras, ModbusTakesTheFramesThePortTheSilenceAndAFullLog) {
   EXPECT_NE(other.dialogs.boxes[0].text.find("адрес уже занят"), std::string::npos)
       << other.dialogs.boxes[0].text;
 }
+#else
+// A build without the server says so at start-up, and takes the rest.
+TEST_F(WithExtras, ModbusIsToldMissingFromThisBuild) {
+  open("modbus = 1502\nrun_log = " + dir.file("logs") + "\n");
+  EXPECT_EQ(w->modbusServer(), nullptr);
+  EXPECT_NE(w->runLog(), nullptr);
+  w->tellExtrasProblems();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].text, "Настройки дополнений (" + extrasPath(dir.path()) +
+                                         ", командная строка):\n" + std::string(kNoModbusProblem) +
+                                         "\nОстальные настройки приняты.");
+}
 #endif
 
 }  // namespace
