@@ -10,13 +10,19 @@
 namespace vzr {
 namespace {
 
+// Dotted decimal without leading zeros, which some readers take for octal;
+// a first part of 0 only in 0.0.0.0, since libmodbus listens on every
+// address for any address that begins with "0".
 bool isIpv4(std::string_view text) {
+  if (text.substr(0, 2) == "0." && text != "0.0.0.0") return false;
   int parts = 0;
   while (true) {
     const std::size_t dot = text.find('.');
     const std::string_view part = text.substr(0, dot);
     const auto v = wholeInteger<int>(part);
-    if (part.empty() || part.size() > 3 || part.front() == '-' || !v || *v > 255) return false;
+    if (part.empty() || part.size() > 3 || part.front() == '-' || !v || *v > 255 ||
+        (part.size() > 1 && part.front() == '0'))
+      return false;
     ++parts;
     if (dot == std::string_view::npos) break;
     text.remove_prefix(dot + 1);
