@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace vzr {
@@ -12,14 +13,17 @@ using Bytes = std::vector<std::uint8_t>;
 // A frame: transaction 0x0102, protocol 0, the length counted, unit 1, the PDU.
 Bytes frame(const Bytes& pdu, std::uint16_t protocol = 0) {
   const auto length = static_cast<std::uint16_t>(pdu.size() + 1);
-  Bytes f{0x01,
-          0x02,
-          static_cast<std::uint8_t>(protocol >> 8),
-          static_cast<std::uint8_t>(protocol),
-          static_cast<std::uint8_t>(length >> 8),
-          static_cast<std::uint8_t>(length),
-          0x01};
-  f.insert(f.end(), pdu.begin(), pdu.end());
+  // Sized at once: MinGW's GCC 12 sees a false overflow in an insert after
+  // the header.
+  Bytes f(7 + pdu.size());
+  f[0] = 0x01;
+  f[1] = 0x02;
+  f[2] = static_cast<std::uint8_t>(protocol >> 8);
+  f[3] = static_cast<std::uint8_t>(protocol);
+  f[4] = static_cast<std::uint8_t>(length >> 8);
+  f[5] = static_cast<std::uint8_t>(length);
+  f[6] = 0x01;
+  std::copy(pdu.begin(), pdu.end(), f.begin() + 7);
   return f;
 }
 
