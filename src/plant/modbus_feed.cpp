@@ -2,21 +2,37 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace vzr {
 
 void ModbusBoard::post(const ModbusRegisters& registers) {
-  const std::lock_guard lock(mutex_);
-  registers_ = registers;
-  ++edition_;
+  const std::uint64_t s = sequence_.load(std::memory_order_relaxed);
+  sequence_.store(s + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  for (std::size_t i = 0; i < registers.size(); ++i)
+    registers_[i].store(registers[i], std::memory_order_relaxed);
+  sequence_.store(s + 2, std::memory_order_release);
 }
 
 bool ModbusBoard::takeNewer(std::uint64_t& seen, ModbusRegisters& out) const {
-  const std::lock_guard lock(mutex_);
-  if (edition_ == seen) return false;
-  out = registers_;
-  seen = edition_;
-  return true;
+  for (;;) {
+    const std::uint64_t before = sequence_.load(std::memory_order_acquire);
+    if (before / 2 == seen && before % 2 == 0) return false;
+    if (before % 2 != 0) {
+      std::this_thread::yield();  // a post under way
+      continue;
+    }
+    ModbusRegisters copy{};
+    for (std::size_t i = 0; i < copy.size(); ++i)
+      copy[i] = registers_[i].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (sequence_.load(std::memory_order_relaxed) == before) {
+      out = copy;
+      seen = before / 2;
+      return true;
+    }
+  }
 }
 
 ModbusFeed::ModbusFeed(ModbusBoard& board, ModbusSources sources, std::string version)

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -12,20 +13,22 @@
 
 namespace vzr {
 
-/// The newest registers, handed from the user-interface thread to the
-/// server's thread. Each side holds the mutex only to copy the registers.
+/// The newest registers, handed from the one thread that posts them (the
+/// user-interface thread) to the server's thread without a lock: posting
+/// never waits, whatever the reader does or however long it is kept from
+/// the processor; a reader that meets a post half-way reads again.
 class ModbusBoard {
  public:
-  /// Puts up new registers (the user-interface thread).
+  /// Puts up new registers. From one thread only.
   void post(const ModbusRegisters& registers);
   /// Copies the registers into `out` when they were put up after the
   /// edition `seen`, which it moves on; false when `out` is already the newest.
   bool takeNewer(std::uint64_t& seen, ModbusRegisters& out) const;
 
  private:
-  mutable std::mutex mutex_;
-  ModbusRegisters registers_{};  // guarded by mutex_
-  std::uint64_t edition_ = 0;    // guarded by mutex_
+  // Odd while a post is under way; twice the edition otherwise.
+  std::atomic<std::uint64_t> sequence_{0};
+  std::array<std::atomic<std::uint16_t>, modbus_reg::kCount> registers_{};
 };
 
 /// What the registers need from the rest of the program besides the

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace vzr {
 namespace {
@@ -147,6 +149,40 @@ TEST_F(ModbusFeedTest, TheLogFullBitFollowsTheLogAtEachReport) {
   logFull = false;  // the log cleared
   feed.frameDecoded(frame(5990000.0, true));
   EXPECT_EQ((*taken())[reg::kStatus] & bit::kLogFull, 0);
+}
+
+// The server's thread reads while the user-interface thread posts: every
+// copy it gets is one whole post, and editions only go forward.
+TEST(ModbusBoard, AReaderNeverGetsHalfOfOnePostAndHalfOfAnother) {
+  ModbusBoard board;
+  constexpr std::uint16_t kLast = 0xFFFF;
+  std::atomic<bool> enough{false};
+  std::thread writer([&] {
+    ModbusRegisters r{};
+    for (std::uint32_t k = 0; !enough.load(); ++k) {
+      r.fill(static_cast<std::uint16_t>(k % kLast));
+      board.post(r);
+    }
+    r.fill(kLast);
+    board.post(r);
+  });
+  std::uint64_t seen = 0;
+  std::uint64_t lastSeen = 0;
+  ModbusRegisters r{};
+  std::size_t torn = 0;
+  std::size_t copies = 0;
+  while (r[0] != kLast) {
+    if (!board.takeNewer(seen, r)) continue;
+    ++copies;
+    for (const std::uint16_t v : r) torn += v != r[0] ? 1 : 0;
+    EXPECT_GT(seen, lastSeen);
+    lastSeen = seen;
+    if (copies == 5000) enough.store(true);
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0U);
+  EXPECT_GE(copies, 5000U);
+  EXPECT_FALSE(board.takeNewer(seen, r));
 }
 
 }  // namespace
