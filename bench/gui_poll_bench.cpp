@@ -12,7 +12,10 @@
 //   broker that is not there, 4 to a broker that is frozen (SIGSTOP) after
 //   the connection, 5 to a broker flooded by other clients, 6 the threshold
 //   alert (--alert-at 50, the threshold set so that the run reaches 50 %
-//   half-way through the measured time and 100 % at its end).
+//   half-way through the measured time and 100 % at its end), 7 the Modbus
+//   server read by 8 clients (libmodbus) at 10 Hz each, 8 the same with one
+//   of the 8 reading every millisecond, for the delay from a frame to its
+//   registers as a client reads them.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -31,6 +34,13 @@
 #include "gui/application.h"
 #include "qt_app.h"
 #include "sim/pty_monitor.h"
+
+#include <modbus.h>
+
+#include <map>
+#include <mutex>
+
+#include "plant/modbus_server.h"
 
 #ifdef VZR_BENCH_MQTT
 #include <mosquitto.h>
@@ -85,7 +95,8 @@ class PaintTimes : public QObject {
 // counters of the cadence, the latency and the program thread's CPU.
 // `during` runs once the program is started, before the measured time.
 void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
-             const std::function<void(vzr::gui::Application&)>& during = {}) {
+             const std::function<void(vzr::gui::Application&)>& during = {},
+             const std::function<void(vzr::gui::Application&)>& after = {}) {
   const int seconds = pollSeconds();
   QTemporaryDir dir;
   vzr::sim::MonitorOptions o;
@@ -121,6 +132,7 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
   runEventsFor(seconds * 1000);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = threadCpuSeconds() - cpu0;
+  if (after) after(program);
 
   std::vector<Clock::time_point> req = mon->requestTimes();
   req.erase(req.begin(), req.begin() + std::min(requestsBefore, req.size()));
@@ -178,6 +190,13 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
     st.counters["runlog_bytes_per_hour"] = double(ls.bytesWritten) * 3600.0 / wall;
     st.counters["runlog_longest_delay_ms"] =
         std::chrono::duration<double, std::milli>(ls.longestDelay).count();
+  }
+  if (vzr::ModbusServer* server = program.core().modbusServer()) {
+    const auto ms = server->stats();
+    st.counters["modbus_requests"] = double(ms.requests);
+    st.counters["modbus_refused"] = double(ms.refused);
+    st.counters["modbus_handover_max_us"] =
+        std::chrono::duration<double, std::micro>(ms.longestHandOver).count();
   }
   if (vzr::MqttPublisher* live = program.core().liveValues()) {
     const auto ms = live->stats();
@@ -251,6 +270,76 @@ class Flood {
 
 #endif
 
+// Modbus clients of libmodbus, each on its own connection and thread,
+// reading every register at `hz`, the first `fastOnes` at 1000 Hz. Each frame's
+// counter is dated when the window has it and when a client first reads it.
+class ModbusPollers : public vzr::FrameObserver {
+ public:
+  ModbusPollers(vzr::ModbusServer& server, int clients, int fastOnes, double hz) : server_(server) {
+    for (int i = 0; i < clients; ++i)
+      threads_.emplace_back([this, fast = i < fastOnes, hz] { poll(fast ? 1000.0 : hz); });
+  }
+  ~ModbusPollers() override { stop(); }
+  void stop() {
+    stop_.store(true);
+    for (auto& t : threads_)
+      if (t.joinable()) t.join();
+  }
+  void frameDecoded(const vzr::FrameReport&) override {
+    const std::lock_guard lock(mutex_);
+    decoded_[server_.values().frames] = Clock::now();
+  }
+  std::uint64_t reads() const { return reads_.load(); }
+  std::uint64_t failures() const { return failures_.load(); }
+  // From a frame on the window to its registers in a client's hands, in ms.
+  std::vector<double> delays() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<double> out;
+    for (const auto& [n, at] : seen_)
+      if (const auto d = decoded_.find(n); d != decoded_.end())
+        out.push_back(std::chrono::duration<double, std::milli>(at - d->second).count());
+    return out;
+  }
+
+ private:
+  void poll(double hz) {
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", server_.port());
+    if (ctx == nullptr || modbus_connect(ctx) != 0) {
+      failures_.fetch_add(1);
+      if (ctx != nullptr) modbus_free(ctx);
+      return;
+    }
+    std::uint16_t r[vzr::modbus_reg::kCount];
+    auto due = Clock::now();
+    while (!stop_.load()) {
+      due += std::chrono::microseconds(static_cast<std::int64_t>(1e6 / hz));
+      std::this_thread::sleep_until(due);
+      if (modbus_read_input_registers(ctx, 0, vzr::modbus_reg::kCount, r) !=
+          vzr::modbus_reg::kCount) {
+        failures_.fetch_add(1);
+        continue;
+      }
+      reads_.fetch_add(1);
+      const auto now = Clock::now();
+      const std::uint32_t n = std::uint32_t{r[vzr::modbus_reg::kFrameCounter]} << 16 |
+                              r[vzr::modbus_reg::kFrameCounter + 1];
+      const std::lock_guard lock(mutex_);
+      seen_.emplace(n, now);  // the first read of that frame only
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+  }
+
+  vzr::ModbusServer& server_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> reads_{0};
+  std::atomic<std::uint64_t> failures_{0};
+  mutable std::mutex mutex_;
+  std::map<std::uint32_t, Clock::time_point> decoded_;
+  std::map<std::uint32_t, Clock::time_point> seen_;
+  std::vector<std::thread> threads_;
+};
+
 void BM_PollLoopExtras(benchmark::State& st) {
   vzr::bench::qtApp();
   const auto mode = st.range(0);
@@ -267,6 +356,28 @@ void BM_PollLoopExtras(benchmark::State& st) {
         // The simulated crystal deposits 2 Å/s.
         program.state().program.layer(1).THRESHOLD = 2 * pollSeconds();
       });
+      continue;
+    }
+    if (mode >= 7) {
+      cl.extras.modbus = vzr::ModbusEndpoint{"127.0.0.1", 0};
+      std::unique_ptr<ModbusPollers> pollers;
+      measure(
+          st, cl, true,
+          [&](vzr::gui::Application& program) {
+            vzr::ModbusServer* server = program.core().modbusServer();
+            pollers = std::make_unique<ModbusPollers>(*server, 8, mode == 8 ? 1 : 0, 10.0);
+            program.core().context().frameObservers.push_back(pollers.get());
+          },
+          [&](vzr::gui::Application& program) {
+            pollers->stop();
+            std::erase(program.core().context().frameObservers, pollers.get());
+          });
+      const std::vector<double> d = pollers->delays();
+      st.counters["modbus_reads"] = double(pollers->reads());
+      st.counters["modbus_failures"] = double(pollers->failures());
+      st.counters["modbus_delay_p50_ms"] = percentile(d, 0.50);
+      st.counters["modbus_delay_p99_ms"] = percentile(d, 0.99);
+      st.counters["modbus_delay_max_ms"] = d.empty() ? 0.0 : *std::max_element(d.begin(), d.end());
       continue;
     }
 #ifdef VZR_BENCH_MQTT
@@ -299,6 +410,6 @@ void BM_PollLoopExtras(benchmark::State& st) {
 #endif
   }
 }
-BENCHMARK(BM_PollLoopExtras)->DenseRange(0, 6)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_PollLoopExtras)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

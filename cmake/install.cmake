@@ -7,7 +7,8 @@
 #   share/applications, share/metainfo  menu entry and AppStream metadata
 #   share/icons/hicolor                 the icon in each size
 #   share/man/man1                      manual pages made from --help
-#   share/doc/vzr                       copyright, changelog, README, operator's guide
+#   share/doc/vzr                       copyright, changelog, README, operator's guide,
+#                                       Modbus register map
 
 set(VZR_APP_ID ru.vzr50.vzr)
 set(VZR_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
@@ -85,6 +86,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VZR_DOC_DIR})
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs/operator_guide_ru.md)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/operator_guide_ru.md DESTINATION ${VZR_DOC_DIR})
 endif()
+# The Modbus register map, which the README and --help point to.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/modbus.md DESTINATION ${VZR_DOC_DIR})
 
 # Compressed files carry no time stamp (gzip -n), so that the package's
 # bytes depend only on its sources; the manual pages take the release date.

@@ -30,7 +30,7 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 all=(field_reader layer_program design_import settings library_load library_rewrite serial_path
-  run_log extras_settings)
+  run_log extras_settings modbus_request)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -96,6 +96,14 @@ want run_log && printf '%s\r\n' \
 want extras_settings && printf '%s\r\n' '# additions' 'run_log = /data/run logs' 'mqtt=plant:1884' \
   ' station = coater-2 ' 'crystal_blank_hz = 5990000' 'crystal_end_hz = 5500000.5' 'colour = red' \
   >"$seeds/extras_settings/every-key"
+# Modbus: a read of every register in one piece, a write and a read beyond
+# the map byte by byte, garbage, and a frame of the longest length.
+want modbus_request && printf '\14\0\1\0\0\0\6\1\4\0\0\0\33' >"$seeds/modbus_request/read"
+want modbus_request && printf '\1\0\1\0\2\0\3\0\4\0\5\0\6\1\7\1\10\6\11\0\12\26\13\0\14\11\14\0\2\0\0\0\6\1\3\0\32\0\2' \
+  >"$seeds/modbus_request/write-and-beyond"
+want modbus_request && printf '\20GET / HTTP/1.0\r\n\r\n' >"$seeds/modbus_request/garbage"
+want modbus_request && { printf '\37\0\1\0\0\0\376\1\20'; head -c 300 /dev/zero; } \
+  >"$seeds/modbus_request/longest"
 
 max_len() {
   case $1 in

@@ -90,6 +90,12 @@ Result<CommandLine> parseCommandLine(const std::vector<std::string>& args) {
       if (!v) return v.failure();
       if (Status st = checkStation(*v); !st) return st.failure();
       cl.extras.station = *v;
+    } else if (is("--modbus")) {
+      auto v = value("--modbus");
+      if (!v) return v.failure();
+      auto endpoint = parseModbusEndpoint(*v);
+      if (!endpoint) return endpoint.failure();
+      cl.extras.modbus = *endpoint;
     } else if (is("--crystal-blank") || is("--crystal-end") || is("--crystal-new-margin")) {
       const char* name = is("--crystal-blank") ? "--crystal-blank"
                          : is("--crystal-end") ? "--crystal-end"
@@ -157,7 +163,8 @@ std::string commandLineHelp() {
          "\n"
          "Additions (off unless asked for; also set in vzr-extras.ini in the data folder,\n"
          "as run_log, mqtt, station, crystal_blank_hz, crystal_end_hz,\n"
-         "crystal_new_margin_hz, alert_at = VALUE lines; the command line wins):\n"
+         "crystal_new_margin_hz, alert_at, modbus = VALUE lines; the command line\n"
+         "wins):\n"
          "  --run-log DIR    write every second of every run to a CSV file per run in DIR:\n"
          "                   date_time,elapsed_s,layer,material,frequency_hz,thickness_a,\n"
          "                   rate_a_per_s,oscillating,frame_age_ms; named like\n"
@@ -170,6 +177,12 @@ std::string commandLineHelp() {
          "                   default) on vzr/STATION/live, with a retained online/offline\n"
          "                   on vzr/STATION/status\n"
          "  --station NAME   the STATION of the topics (default: vzr); only with --mqtt\n"
+         "  --modbus [ADDRESS:]PORT\n"
+         "                   serve the live values read-only as a Modbus TCP server (input\n"
+         "                   and holding registers, map in modbus.md of the documentation)\n"
+         "                   on 127.0.0.1, or on the IPv4 ADDRESS given (0.0.0.0: every\n"
+         "                   network). Modbus has no authentication: whoever reaches the\n"
+         "                   port reads the values\n"
          "  --crystal-blank HZ, --crystal-end HZ\n"
          "                   frequencies of a fresh crystal and of one at the end of its\n"
          "                   life, for the remaining life shown in the frequency's tooltip\n"

@@ -21,8 +21,8 @@ struct CommandLine {
   bool version = false;              ///< --version
   std::string platform;              ///< the toolkit's -platform NAME, when given
   /// --run-log DIR, --mqtt HOST[:PORT], --station NAME, --crystal-blank HZ,
-  /// --crystal-end HZ, --crystal-new-margin HZ, --alert-at P: over what the
-  /// additions' settings file says.
+  /// --crystal-end HZ, --crystal-new-margin HZ, --alert-at P, --modbus
+  /// [ADDRESS:]PORT: over what the additions' settings file says.
   ExtrasSettings extras;
 };
 

@@ -77,6 +77,13 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
       } else {
         s.station = std::string(value);
       }
+    } else if (key == "modbus") {
+      auto e = parseModbusEndpoint(value);
+      if (!e) {
+        problem("modbus: ожидается ПОРТ или IPv4-АДРЕС:ПОРТ (порт от 1 до 65535)");
+      } else {
+        s.modbus = *e;
+      }
     } else if (key == "crystal_blank_hz" || key == "crystal_end_hz" ||
                key == "crystal_new_margin_hz") {
       const auto hz = frequencySetting(value);
@@ -134,6 +141,11 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
     problems.emplace_back(kStationWithoutMqttProblem);
   }
   x.alertPercent = pick(commandLine.alertPercent, file.alertPercent);
+  if (const auto endpoint = pick(commandLine.modbus, file.modbus)) {
+    ModbusOptions o;
+    o.endpoint = *endpoint;
+    x.modbus = o;
+  }
   const CrystalLifeSettings defaults;
   x.crystal.blankHz =
       pick(commandLine.crystalBlankHz, file.crystalBlankHz).value_or(defaults.blankHz);

@@ -8,6 +8,8 @@
 #include "crystal/crystal_life.h"
 #include "endpoint/threshold_alert.h"
 #include "plant/live_values.h"
+#include "plant/modbus_map.h"
+#include "plant/modbus_server.h"
 #include "plant/mqtt_publisher.h"
 
 namespace vzr {
@@ -16,7 +18,7 @@ namespace vzr {
 /// the data folder. Lines "key = value" (UTF-8); "#" or ";" begin a comment
 /// line. The keys: run_log (a folder), mqtt (HOST[:PORT]), station,
 /// crystal_blank_hz, crystal_end_hz, crystal_new_margin_hz, alert_at (a
-/// whole percent). The program only reads it.
+/// whole percent), modbus ([ADDRESS:]PORT). The program only reads it.
 inline constexpr std::string_view kExtrasFileName = "vzr-extras.ini";
 
 /// The additions' settings as one source (the file or the command line)
@@ -29,6 +31,7 @@ struct ExtrasSettings {
   std::optional<double> crystalEndHz;
   std::optional<double> crystalNewMarginHz;
   std::optional<int> alertPercent;
+  std::optional<ModbusEndpoint> modbus;
   friend bool operator==(const ExtrasSettings&, const ExtrasSettings&) = default;
 };
 
@@ -55,7 +58,8 @@ struct Extras {
   std::string runLogDir;            ///< empty: no run log files
   std::optional<MqttOptions> mqtt;  ///< none: no live values
   CrystalLifeSettings crystal;
-  std::optional<int> alertPercent;  ///< none: no threshold alert
+  std::optional<int> alertPercent;      ///< none: no threshold alert
+  std::optional<ModbusOptions> modbus;  ///< none: no Modbus server
 };
 
 /// The command line's settings over the file's. A blank frequency that is
@@ -74,6 +78,10 @@ inline constexpr std::string_view kStationWithoutMqttProblem =
 /// The problem told when live values are asked for from a build without MQTT.
 inline constexpr std::string_view kNoMqttProblem =
     "mqtt: в этой сборке программы живых значений по MQTT нет";
+
+/// The problem told when the Modbus server is asked for from a build without it.
+inline constexpr std::string_view kNoModbusProblem =
+    "modbus: в этой сборке программы сервера Modbus TCP нет";
 
 /// The box's text: where the settings come from (the file's path and the
 /// command line), then each problem on a line of its own, then what happens

@@ -49,6 +49,7 @@ MainWindow::~MainWindow() {
   ctx_.runObservers.clear();
   ctx_.alertObservers.clear();
   ctx_.linkObservers.clear();
+  ctx_.silenceObservers.clear();
 }
 
 void MainWindow::observe(FrameObserver* frames, RunObserver* runs) {
@@ -105,6 +106,24 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
     alert_ = std::make_unique<ThresholdAlert>(*extras.alertPercent, controls_.Text17, ctx_.svc.bell,
                                               ctx_.svc.clock, ctx_.alertObservers);
     observe(alert_.get(), alert_.get());
+  }
+  if (extras.modbus && !modbus_) {
+#ifdef VZR_NO_MODBUS
+    problems.push_back(std::string(kNoModbusProblem));
+#else
+    const CrystalLifeSettings crystal = extras.crystal;
+    ModbusSources sources{[crystal](double hz) { return crystalLifePercent(hz, crystal); },
+                          [&s = ctx_.s] { return s.TAKT_GO >= kMaxSamples; }};
+    if (auto server = ModbusServer::start(*extras.modbus, std::move(sources)); !server) {
+      problems.push_back(server.failure().message);
+    } else {
+      modbusServer_ = server->get();
+      modbus_ = std::move(server).value();
+      ctx_.frameObservers.push_back(modbusServer_);
+      ctx_.linkObservers.push_back(modbusServer_);
+      ctx_.silenceObservers.push_back(modbusServer_);
+    }
+#endif
   }
   if (!problems.empty())
     extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));

@@ -12,6 +12,7 @@
 #include "endpoint/endpoint_tooltips.h"
 #include "endpoint/threshold_alert.h"
 #include "files/design_import.h"
+#include "plant/modbus_server.h"
 #include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
 #include "records/run_summary.h"
@@ -89,7 +90,8 @@ class MainWindow : public MainWindowCalls {
   /// The additions, before start-up: reads their settings file in the data
   /// folder, puts `commandLine` over it, and sets up the crystal life (with
   /// the crystal's history from the data folder), the run log files with the
-  /// run summary, the live values and the threshold alert as asked. What could not be taken is
+  /// run summary, the live values, the threshold alert and the Modbus server
+  /// as asked. What could not be taken is
   /// kept for tellExtrasProblems.
   void setUpExtras(const ExtrasSettings& commandLine);
   /// Tells the operator, in one box, what setUpExtras could not take; once,
@@ -103,6 +105,8 @@ class MainWindow : public MainWindowCalls {
   MqttPublisher* liveValues() { return publisher_; }
   /// The threshold alert, when asked for.
   const ThresholdAlert* thresholdAlert() const { return alert_.get(); }
+  /// The Modbus TCP server, when asked for (never in a build without it).
+  ModbusServer* modbusServer() { return modbusServer_; }
 
   MainContext& context() { return ctx_; }
   const MainControls& controls() const { return controls_; }
@@ -127,6 +131,9 @@ class MainWindow : public MainWindowCalls {
   // Owned through its base: a build without MQTT has no publisher to destroy.
   std::unique_ptr<FrameObserver> live_;
   MqttPublisher* publisher_ = nullptr;
+  // Owned through its base, as the publisher is.
+  std::unique_ptr<FrameObserver> modbus_;
+  ModbusServer* modbusServer_ = nullptr;
   std::vector<std::string> extrasProblems_;
 };
 

@@ -14,6 +14,7 @@ void onNoResponseTimer(MainContext& ctx) {
 void onWatchdogTimer(MainContext& ctx) {
   ctx.s.GENERATION = kFalse;
   enable(ctx.timers.Timer2);
+  for (SilenceObserver* o : ctx.silenceObservers) o->monitorSilent();
 }
 
 void onBlinkTimer(MainContext& ctx) {

@@ -9,7 +9,7 @@ namespace vzr {
 void onNoResponseTimer(MainContext& ctx);
 
 /// Timer1: 2000 ms without a frame. The crystal counts as not oscillating
-/// and the indicator starts blinking.
+/// and the indicator starts blinking; the silence observers are told.
 void onWatchdogTimer(MainContext& ctx);
 
 /// Timer2: toggles the no-generation indicator between red and its normal colour.

@@ -76,6 +76,8 @@ struct MainContext {
   /// Told of the port opened, failed or lost (the Modbus status word, the
   /// run summary).
   std::vector<LinkObserver*> linkObservers{};
+  /// Told of the watchdog finding no frame (the Modbus status word).
+  std::vector<SilenceObserver*> silenceObservers{};
 };
 
 /// Enables a timer that is not running; a running timer keeps its countdown.

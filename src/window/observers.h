@@ -151,4 +151,14 @@ class LinkObserver {
   virtual void portChanged(bool open) = 0;
 };
 
+/// Told, on the user-interface thread, each time the watchdog finds a full
+/// interval (kWatchdogMs) gone without a frame: the program then counts the
+/// crystal as not oscillating. The next frame (FrameObserver) ends the
+/// silence. It must return at once and may not change the program.
+class SilenceObserver {
+ public:
+  virtual ~SilenceObserver() = default;
+  virtual void monitorSilent() = 0;
+};
+
 }  // namespace vzr

@@ -368,3 +368,91 @@ TEST_F(WithExtras, AFileThatCannotBeReadIsAProblemNotAnEnd) {
 
 }  // namespace
 }  // namespace vzr
+
+namespace vzr {
+namespace {
+
+TEST(ExtrasModbus, FromTheFileOrTheCommandLineWhichWins) {
+  const ExtrasFile f = parseExtrasFile("modbus = 0.0.0.0:1502\nmodbus = plc:502\nmodbus = 0\n");
+  EXPECT_EQ(f.settings.modbus, (ModbusEndpoint{"0.0.0.0", 1502}));
+  const std::string bad = "modbus: ожидается ПОРТ или IPv4-АДРЕС:ПОРТ (порт от 1 до 65535)";
+  EXPECT_EQ(f.problems, (std::vector<std::string>{"строка 2: " + bad, "строка 3: " + bad}));
+
+  std::vector<std::string> problems;
+  EXPECT_FALSE(resolveExtras({}, {}, problems).modbus.has_value());
+  Extras x = resolveExtras(f.settings, {}, problems);
+  ASSERT_TRUE(x.modbus.has_value());
+  EXPECT_EQ(x.modbus->endpoint, (ModbusEndpoint{"0.0.0.0", 1502}));
+  EXPECT_EQ(x.modbus->maxClients, 8);
+
+  auto cl = parseCommandLine({"--modbus", "1503"});
+  ASSERT_TRUE(cl.ok()) << cl.failure().message;
+  EXPECT_EQ(cl->extras.modbus, (ModbusEndpoint{"127.0.0.1", 1503}));
+  x = resolveExtras(f.settings, cl->extras, problems);
+  EXPECT_EQ(x.modbus->endpoint, (ModbusEndpoint{"127.0.0.1", 1503}));
+  EXPECT_TRUE(problems.empty());
+
+  cl = parseCommandLine({"--modbus=10.1.2.3:502"});
+  ASSERT_TRUE(cl.ok()) << cl.failure().message;
+  EXPECT_EQ(cl->extras.modbus, (ModbusEndpoint{"10.1.2.3", 502}));
+  for (const Args& args : {Args{"--modbus"}, Args{"--modbus", "--simulate"},
+                           Args{"--modbus", "localhost:502"}, Args{"--modbus=70000"}}) {
+    SCOPED_TRACE(args.back());
+    EXPECT_FALSE(parseCommandLine(args).ok());
+  }
+  EXPECT_NE(commandLineHelp().find("no authentication"), std::string::npos);
+}
+
+#ifndef VZR_NO_MODBUS
+// The server as the main window sets it up: the window's frames, its
+// watchdog and its run log go into the status word.
+TEST_F(WithExtras, ModbusTakesTheFramesThePortTheSilenceAndAFullLog) {
+  ExtrasSettings cl;
+  cl.modbus = ModbusEndpoint{"127.0.0.1", 0};
+  open("crystal_blank_hz = 5990000\ncrystal_end_hz = 5490000\n", cl);
+  ModbusServer* m = w->modbusServer();
+  ASSERT_NE(m, nullptr);
+  namespace bit = modbus_status;
+  EXPECT_EQ(m->values().status, bit::kPortOpen | bit::kNoResponse);
+  frame(5950000.0);
+  EXPECT_EQ(m->values().frames, 1U);
+  EXPECT_EQ(m->values().status, bit::kPortOpen | bit::kOscillating);
+  EXPECT_EQ(m->values().frequencyHz, p.state.FREQ);
+  EXPECT_NEAR(*m->values().crystalLifePercent, 92.0, 0.01);  // as the tooltip: 92 %
+
+  p.time.advance(kWatchdogMs);
+  EXPECT_EQ(m->values().status, bit::kPortOpen | bit::kNoResponse);
+  EXPECT_EQ(m->values().frames, 1U);
+
+  p.state.TAKT_GO = kMaxSamples;
+  frame(5950000.0);
+  EXPECT_EQ(m->values().status, bit::kPortOpen | bit::kOscillating | bit::kLogFull);
+
+  // A second program on the same port is told why it serves nothing.
+  test::FakePlatform other{dir.path()};
+  MainWindow second(other.state, other.services());
+  ExtrasSettings same;
+  same.modbus = ModbusEndpoint{"127.0.0.1", m->port()};
+  second.setUpExtras(same);
+  EXPECT_EQ(second.modbusServer(), nullptr);
+  second.tellExtrasProblems();
+  ASSERT_EQ(other.dialogs.boxes.size(), 1U);
+  EXPECT_NE(other.dialogs.boxes[0].text.find("адрес уже занят"), std::string::npos)
+      << other.dialogs.boxes[0].text;
+}
+#else
+// A build without the server says so at start-up, and takes the rest.
+TEST_F(WithExtras, ModbusIsToldMissingFromThisBuild) {
+  open("modbus = 1502\nrun_log = " + dir.file("logs") + "\n");
+  EXPECT_EQ(w->modbusServer(), nullptr);
+  EXPECT_NE(w->runLog(), nullptr);
+  w->tellExtrasProblems();
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].text, "Настройки дополнений (" + extrasPath(dir.path()) +
+                                         ", командная строка):\n" + std::string(kNoModbusProblem) +
+                                         "\nОстальные настройки приняты.");
+}
+#endif
+
+}  // namespace
+}  // namespace vzr

@@ -1,0 +1,206 @@
+#include "plant/modbus_server.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <list>
+#include <thread>
+#include <vector>
+
+#include "base/background_thread.h"
+#include "base/version.h"
+#include "plant/modbus_request.h"
+#include "plant/modbus_responder.h"
+
+namespace vzr {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The longest the serving thread sleeps: the limits are looked at this often.
+constexpr int kLongestPollMs = 250;
+
+struct Connection {
+  int fd = -1;
+  ModbusFramer framer;
+  SteadyClock::time_point lastHeard;
+  SteadyClock::time_point begun;  // when the frame now held began
+};
+
+void closeFd(int fd) {
+  if (fd >= 0) (void)::close(fd);
+}
+
+}  // namespace
+
+struct ModbusServer::Shared {
+  Shared(ModbusOptions o) : options(std::move(o)), responder(options.endpoint) {}
+  ~Shared() {
+    if (thread.joinable()) {
+      const char stop = 1;
+      (void)!::write(wake[1], &stop, 1);
+      thread.join();
+    }
+    for (const Connection& c : connections) closeFd(c.fd);
+    closeFd(listener);
+    closeFd(wake[0]);
+    closeFd(wake[1]);
+  }
+
+  const ModbusOptions options;
+  ModbusBoard board;
+  ModbusResponder responder;
+  int listener = -1;
+  std::array<int, 2> wake{-1, -1};
+  std::thread thread;
+  std::list<Connection> connections;  // the serving thread's
+
+  std::atomic<std::uint64_t> accepted{0};
+  std::atomic<std::uint64_t> refused{0};
+  std::atomic<std::uint64_t> requests{0};
+  std::atomic<std::uint64_t> answered{0};
+  std::atomic<std::uint64_t> closedBad{0};
+  std::atomic<std::uint64_t> closedIdle{0};
+  std::atomic<std::uint64_t> closedStuck{0};
+  std::atomic<int> clients{0};
+
+  // False when the system has no room for another connection now.
+  bool acceptAll() {
+    for (;;) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) return errno != EMFILE && errno != ENFILE && errno != ENOBUFS && errno != ENOMEM;
+      if (static_cast<int>(connections.size()) >= options.maxClients) {
+        refused.fetch_add(1);
+        closeFd(fd);
+        continue;
+      }
+      // Each answer goes out at once rather than waiting for more to send.
+      const int one = 1;
+      (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      const auto now = SteadyClock::now();
+      connections.push_back(Connection{fd, {}, now, now});
+      accepted.fetch_add(1);
+      clients.store(static_cast<int>(connections.size()));
+    }
+  }
+
+  // False when the connection is to be closed.
+  bool serve(Connection& c, std::uint64_t& edition, ModbusRegisters& registers) {
+    std::array<std::uint8_t, 1024> buffer{};
+    const ssize_t n = ::recv(c.fd, buffer.data(), buffer.size(), 0);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) return false;
+    const auto now = SteadyClock::now();
+    if (!c.framer.partial()) c.begun = now;
+    c.lastHeard = now;
+    c.framer.take(std::span(buffer.data(), static_cast<std::size_t>(n)));
+    for (auto frame = c.framer.next(); !frame.empty(); frame = c.framer.next()) {
+      requests.fetch_add(1);
+      if (board.takeNewer(edition, registers)) responder.load(registers);
+      if (!responder.answer(c.fd, frame)) {
+        (judgeModbusRequest(frame) == ModbusVerdict::Close ? closedBad : closedStuck).fetch_add(1);
+        return false;
+      }
+      answered.fetch_add(1);
+      c.begun = now;
+    }
+    if (c.framer.broken()) {
+      closedBad.fetch_add(1);
+      return false;
+    }
+    return true;
+  }
+
+  bool overLimit(const Connection& c, SteadyClock::time_point now) const {
+    return now - c.lastHeard > options.idleLimit ||
+           (c.framer.partial() && now - c.begun > options.frameLimit);
+  }
+
+  void run() {
+    becomeBackgroundThread();
+    std::uint64_t edition = 0;
+    ModbusRegisters registers{};
+    std::vector<pollfd> fds;
+    // Out of descriptors, the waiting connection stays readable: it is left
+    // for a while rather than tried again at once and for ever.
+    bool listening = true;
+    for (;;) {
+      fds.clear();
+      fds.push_back({wake[0], POLLIN, 0});
+      fds.push_back({listening ? listener : -1, POLLIN, 0});
+      for (const Connection& c : connections) fds.push_back({c.fd, POLLIN, 0});
+      if (::poll(fds.data(), fds.size(), kLongestPollMs) < 0 && errno != EINTR) return;
+      if (fds[0].revents != 0) return;
+      listening = fds[1].revents == 0 || acceptAll();
+      const auto now = SteadyClock::now();
+      std::size_t i = 2;
+      for (auto it = connections.begin(); it != connections.end(); ++i) {
+        // Connections accepted in this pass are not among the polled ones yet.
+        const short ready = i < fds.size() ? fds[i].revents : 0;
+        bool keep = true;
+        if (ready != 0) keep = serve(*it, edition, registers);
+        if (keep && overLimit(*it, now)) {
+          closedIdle.fetch_add(1);
+          keep = false;
+        }
+        if (keep) {
+          ++it;
+          continue;
+        }
+        closeFd(it->fd);
+        it = connections.erase(it);
+        clients.store(static_cast<int>(connections.size()));
+      }
+    }
+  }
+};
+
+ModbusServer::ModbusServer(ModbusOptions options, ModbusSources sources)
+    : shared_(std::make_unique<Shared>(std::move(options))),
+      feed_(shared_->board, std::move(sources), std::string(kVersion)) {}
+
+Result<std::unique_ptr<ModbusServer>> ModbusServer::start(ModbusOptions options,
+                                                          ModbusSources sources) {
+  std::unique_ptr<ModbusServer> server(new ModbusServer(std::move(options), std::move(sources)));
+  Shared& s = *server->shared_;
+  auto listener = s.responder.listen(std::max(s.options.maxClients, 1));
+  if (!listener) return listener.failure();
+  s.listener = *listener;
+  (void)::fcntl(s.listener, F_SETFL, ::fcntl(s.listener, F_GETFL) | O_NONBLOCK);
+  (void)::fcntl(s.listener, F_SETFD, FD_CLOEXEC);
+  sockaddr_in bound{};
+  socklen_t size = sizeof bound;
+  if (::getsockname(s.listener, reinterpret_cast<sockaddr*>(&bound), &size) == 0)
+    server->port_ = ntohs(bound.sin_port);
+  if (::pipe2(s.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0)
+    return Failure{errno, "modbus: нет ресурсов системы для сервера, значений по Modbus не будет"};
+  s.thread = std::thread([&s] { s.run(); });
+  return server;
+}
+
+ModbusServer::~ModbusServer() = default;
+
+ModbusServer::Stats ModbusServer::stats() const {
+  const Shared& s = *shared_;
+  Stats st;
+  st.accepted = s.accepted.load();
+  st.refused = s.refused.load();
+  st.requests = s.requests.load();
+  st.answered = s.answered.load();
+  st.closedBad = s.closedBad.load();
+  st.closedIdle = s.closedIdle.load();
+  st.closedStuck = s.closedStuck.load();
+  st.clients = s.clients.load();
+  st.longestHandOver = feed_.longestHandOver();
+  return st;
+}
+
+}  // namespace vzr
