@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "app/main_window.h"
 #include "editor/table_view.h"
@@ -16,7 +18,9 @@ struct RunWindow {
   ProgramState& s = p.state;
   const MainControls& c = w.controls();
 
-  RunWindow() {
+  /// `dataDir`: the data folder (the crystal history is written there once
+  /// the additions are set up).
+  explicit RunWindow(std::string dataDir = "/nonexistent") : p(std::move(dataDir)) {
     w.startUp();
     program(3, 1);
   }

@@ -175,7 +175,8 @@ std::vector<std::uint8_t> frameAt(double hz) {
 TEST(ThresholdAlertInTheWindow, OnlyWhenAskedForAndClearedByTheStop) {
   for (const bool asked : {false, true}) {
     SCOPED_TRACE(asked);
-    test::RunWindow t;
+    test::TempDir data;  // a data folder the crystal history can be written to
+    test::RunWindow t(data.path());
     Alerts alerts;
     ExtrasSettings cl;
     if (asked) cl.alertPercent = 50;
