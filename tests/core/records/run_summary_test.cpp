@@ -54,7 +54,7 @@ std::vector<Row> rowsOf(const std::string& path) {
 struct SummaryRig {
   test::TempDir dir;
   std::string folder = dir.file("logs");
-  test::RunWindow t;
+  test::RunWindow t{dir.path()};  // the crystal history is written to the data folder
   test::FakePlotSnapshots pictures;
 
   SummaryRig() {
