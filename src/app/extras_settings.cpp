@@ -1,6 +1,5 @@
 #include "app/extras_settings.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "base/number_reading.h"
@@ -114,16 +113,11 @@ std::string extrasPath(const std::string& dataDir) {
 
 ExtrasFile readExtrasFile(const std::string& dataDir) {
   const std::string path = extrasPath(dataDir);
-  std::error_code ec;
-  // Missing is the usual case: nothing asked for. Any other trouble is read
-  // below and named there.
-  if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                               ec) &&
-      !ec)
-    return {};
-  auto bytes = readFileBytes(path);
+  // Missing is the usual case: nothing asked for.
+  const auto bytes = readFileIfPresent(path);
   if (!bytes) return ExtrasFile{{}, {bytes.failure().message}};
-  return parseExtrasFile(*bytes);
+  if (!*bytes) return {};
+  return parseExtrasFile(**bytes);
 }
 
 Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,

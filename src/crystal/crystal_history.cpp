@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -90,16 +89,11 @@ std::string crystalHistoryPath(const std::string& dataDir) {
 
 CrystalHistoryRead readCrystalHistory(const std::string& dataDir) {
   const std::string path = crystalHistoryPath(dataDir);
-  std::error_code ec;
-  // Missing: the first start with this data folder. Any other trouble is
-  // read below and named there.
-  if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                               ec) &&
-      !ec)
-    return {};
-  const auto bytes = readFileBytes(path);
+  // Missing: the first start with this data folder.
+  const auto bytes = readFileIfPresent(path);
   if (!bytes) return {{}, bytes.failure().message};
-  auto history = parseCrystalHistory(*bytes);
+  if (!*bytes) return {};
+  auto history = parseCrystalHistory(**bytes);
   if (!history) return {{}, path + ": " + history.failure().message};
   return {*history, std::nullopt};
 }

@@ -82,4 +82,15 @@ Result<std::string> readFileBytes(const std::string& path) {
   return std::move(head.value().bytes);
 }
 
+Result<std::optional<std::string>> readFileIfPresent(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                               ec) &&
+      !ec)
+    return std::optional<std::string>{};
+  auto bytes = readFileBytes(path);
+  if (!bytes) return bytes.failure();
+  return std::optional<std::string>{std::move(bytes).value()};
+}
+
 }  // namespace vzr

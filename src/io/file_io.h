@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,11 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 /// the platform's reason, when it is missing, unreadable, not a regular file
 /// (a folder, a device) or larger than kMaxFileBytes.
 Result<std::string> readFileBytes(const std::string& path);
+
+/// As readFileBytes, but none when nothing of that name exists (the usual
+/// case of a file the program makes on its first use); any other trouble is
+/// the failure readFileBytes gives.
+Result<std::optional<std::string>> readFileIfPresent(const std::string& path);
 
 /// At most `maxBytes` bytes from the start of a regular file, whatever its
 /// size. CannotOpen failure as for readFileBytes, but never for the size.

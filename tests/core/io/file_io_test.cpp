@@ -85,6 +85,26 @@ TEST(ReadFileBytes, MissingOrNotAFileCannotBeOpened) {
   }
 }
 
+// Nothing of the name is no failure; a folder of the name still is.
+TEST(ReadFileIfPresent, NoneForAMissingNameTheBytesOrTheFailureOtherwise) {
+  test::TempDir dir;
+  fs::create_directory(dir.file("folder"));
+  test::writeFile(dir.file("f"), "x\r\n");
+  for (const std::string& missing : {dir.file("missing"), dir.file("missing/x")}) {
+    SCOPED_TRACE(missing);
+    const auto none = readFileIfPresent(missing);
+    ASSERT_TRUE(none.ok()) << none.failure().message;
+    EXPECT_FALSE(none->has_value());
+  }
+  const auto bytes = readFileIfPresent(dir.file("f"));
+  ASSERT_TRUE(bytes.ok() && bytes->has_value());
+  EXPECT_EQ(**bytes, "x\r\n");
+  const auto folder = readFileIfPresent(dir.file("folder"));
+  ASSERT_FALSE(folder.ok());
+  EXPECT_EQ(folder.failure().message,
+            "Не удается открыть файл: " + dir.file("folder") + ": это папка");
+}
+
 TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporary) {
   test::TempDir dir;
   const auto path = dir.file("data.txt");
