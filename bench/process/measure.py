@@ -10,6 +10,12 @@ pseudo-terminal, side by side with another program that takes the same
   measure.py startup PROGRAM [--runs N]
       Time from starting the process to the first request on the line.
       Prints the median and the spread in milliseconds.
+  measure.py poll    PROGRAM [PROGRAM...] [--seconds S] [--runs N]
+      A device that answers every request with a frame of an oscillating
+      crystal. The program's CPU use in percent of one core over S seconds
+      of polling after start-up has settled, and the requests answered a
+      second; the programs take turns, run after run, and each prints the
+      medians over the runs and its CPU against the first program's.
   measure.py memory  PROGRAM [PROGRAM...] [--seconds S] [--runs N] [--detail]
       A device that answers every request with a frame of an oscillating
       crystal. After S seconds of polling, the resident set size (VmRSS of
@@ -208,6 +214,48 @@ def memory(args):
             print(f"    {parts} (MB)")
 
 
+def poll_once(program, seconds):
+    master, slave, device = open_device()
+    try:
+        with tempfile.TemporaryDirectory() as data:
+            proc = start(program, device, data)
+            try:
+                if not wait_for_request(master, time.monotonic() + 20):
+                    sys.exit(f"{program} never polled")
+                serve_requests(master, 1.0)  # let start-up settle
+                t0 = time.monotonic()
+                c0 = cpu_seconds(proc.pid)
+                answered = serve_requests(master, seconds)
+                t1 = time.monotonic()
+                c1 = cpu_seconds(proc.pid)
+                if proc.poll() is not None:
+                    sys.exit(f"{program} ended while polled")
+            finally:
+                proc.terminate()
+                proc.wait(timeout=10)
+    finally:
+        os.close(master)
+        os.close(slave)
+    return 100.0 * (c1 - c0) / (t1 - t0), answered / (t1 - t0)
+
+
+def poll(args):
+    samples = {p: [] for p in args.programs}
+    for _ in range(args.runs):
+        for p in args.programs:
+            samples[p].append(poll_once(p, args.seconds))
+    first = args.programs[0]
+    first_cpu = statistics.median(c for c, _ in samples[first])
+    for p in args.programs:
+        cpu = [c for c, _ in samples[p]]
+        line = (f"{p}: CPU median {statistics.median(cpu):.2f} % of a core (min {min(cpu):.2f}, "
+                f"max {max(cpu):.2f}), {statistics.median(r for _, r in samples[p]):.2f} "
+                f"requests/s, {args.runs} runs of {args.seconds:g} s polling")
+        if p != first and first_cpu > 0:
+            line += f", {statistics.median(cpu) / first_cpu:.2f} x {first}"
+        print(line)
+
+
 def startup(args):
     times = []
     for _ in range(args.runs):
@@ -241,13 +289,17 @@ def main():
     s = sub.add_parser("startup")
     s.add_argument("program")
     s.add_argument("--runs", type=int, default=20)
+    q = sub.add_parser("poll")
+    q.add_argument("programs", nargs="+", metavar="PROGRAM")
+    q.add_argument("--seconds", type=float, default=20.0)
+    q.add_argument("--runs", type=int, default=5)
     m = sub.add_parser("memory")
     m.add_argument("programs", nargs="+", metavar="PROGRAM")
     m.add_argument("--seconds", type=float, default=20.0)
     m.add_argument("--runs", type=int, default=5)
     m.add_argument("--detail", action="store_true")
     args = p.parse_args()
-    {"flood": flood, "startup": startup, "memory": memory}[args.what](args)
+    {"flood": flood, "startup": startup, "poll": poll, "memory": memory}[args.what](args)
 
 
 if __name__ == "__main__":

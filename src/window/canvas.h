@@ -1,8 +1,21 @@
 #pragma once
 
+#include <cmath>
+#include <span>
+
 #include "base/colour.h"
 
 namespace vzr {
+
+/// One sample of a trace: a dot at (x, dot), then a vertical connector at x
+/// from `from` to `to`. A dot or connector with a coordinate that is NaN is
+/// not drawn (any other value is, as point() and line() take it).
+struct TraceStep {
+  float x;
+  float dot;
+  float from;
+  float to;
+};
 
 /// A plot's drawing area. Coordinates are in the plot's logical space (4800
 /// wide, y = 2400 at the bottom of the plotting range, origin top-left, y
@@ -21,6 +34,16 @@ class Canvas {
   virtual void line(float x1, float y1, float x2, float y2, Rgb colour) = 0;
   /// A dot of the current pen width.
   virtual void point(float x, float y, Rgb colour) = 0;
+  /// Draws the steps in order with the current pen, each as point(x, dot,
+  /// dotColour) and then line(x, from, x, to, lineColour) would, leaving out
+  /// the calls that NaN marks as absent: a plot's trace is drawn in a few
+  /// calls rather than two a sample.
+  virtual void trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineColour) {
+    for (const TraceStep& s : steps) {
+      if (!std::isnan(s.dot)) point(s.x, s.dot, dotColour);
+      if (!std::isnan(s.from) && !std::isnan(s.to)) line(s.x, s.from, s.x, s.to, lineColour);
+    }
+  }
 };
 
 }  // namespace vzr

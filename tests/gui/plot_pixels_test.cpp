@@ -14,7 +14,9 @@
 #include <QImage>
 #include <QtTest>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "gui/qt_canvas.h"
 
@@ -89,6 +91,8 @@ Drawn draw(const Scene& scene, double dpr) {
   s.RATE_SCALE = 5.0F;
   s.TAKT_GO = scene.samples;
   fillLog(s);
+  // Drawn twice: a redraw over a drawing must give the same picture.
+  vzr::SHOWPLOTS(ctx);
   vzr::SHOWPLOTS(ctx);
   for (int i = scene.liveFrom; i <= scene.liveTo; ++i) {
     s.TAKT_GO = i;
@@ -132,6 +136,44 @@ QString difference(const QImage& drawn, const QImage& kept) {
       .arg(a.pixelColor(first).name(), b.pixelColor(first).name());
 }
 
+// Empty when the images hold the same bytes: format, colour table, pixels.
+QString byteDifference(const QImage& a, const QImage& b) {
+  if (a.format() != b.format()) return QStringLiteral("another format");
+  if (a.size() != b.size()) return QStringLiteral("another size");
+  if (a.colorTable() != b.colorTable()) return QStringLiteral("another colour table");
+  const auto rowBytes = static_cast<std::size_t>(a.width() * a.depth() / 8);
+  for (int y = 0; y < a.height(); ++y)
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+      return QStringLiteral("row %1 differs").arg(y);
+  return {};
+}
+
+// A trace that wanders up and down within a few columns and across them,
+// with dots or connectors left out, ends not numbers or infinite, and
+// levels far outside the area.
+std::vector<vzr::TraceStep> wanderingTrace() {
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  std::vector<vzr::TraceStep> steps;
+  float before = 1200.0F;
+  for (int k = 0; k < 3000; ++k) {
+    const float x = -100.0F + static_cast<float>(k) * 1.7F;
+    float dot = 1200.0F + static_cast<float>((k * 37) % 200 - 100) * static_cast<float>(k % 7);
+    if (k % 500 == 250) dot = -1e30F;
+    if (k % 611 == 17) dot = 1e30F;
+    vzr::TraceStep step{x, dot, dot, before};
+    if (k % 97 == 3) step.dot = kNan;
+    if (k % 89 == 5) step.from = kNan;
+    if (k % 401 == 7) step.to = kInf;
+    if (k % 409 == 9) step.x = kNan;
+    if (k % 13 == 0) step.from = before;  // a connector from the dot before to this one
+    if (k % 13 == 0) step.to = dot;
+    steps.push_back(step);
+    before = dot;
+  }
+  return steps;
+}
+
 }  // namespace
 
 class PlotPixelsTest : public QObject {
@@ -169,6 +211,67 @@ class PlotPixelsTest : public QObject {
       QCOMPARE(plot.image.format(), QImage::Format_Indexed8);
       const QString diff = difference(plot.image, QImage(path));
       QVERIFY2(diff.isEmpty(), qPrintable(path + ": " + diff));
+    }
+  }
+
+  // A trace drawn in one call is byte for byte what its dots and connectors
+  // drawn one by one give, whatever state the picture is in.
+  void aTraceIsItsDotsAndConnectors() {
+    const vzr::Rgb dot{255, 255, 0};
+    const vzr::Rgb line{250, 250, 0};
+    const auto nothing = [](QtCanvas&) {};
+    const auto grid = [](QtCanvas& c) {
+      c.setPenWidth(1);
+      c.line(0.0F, 1200.0F, 4800.0F, 1200.0F, vzr::Rgb{60, 60, 160});
+      c.line(960.0F, 0.0F, 960.0F, 2400.0F, vzr::Rgb{60, 60, 160});
+    };
+    // 256 colours in the table, the trace's dot among them: its connector's
+    // colour is one too many.
+    const auto nearlyFull = [](QtCanvas& c) {
+      c.setPenWidth(1);
+      for (int i = 0; i < 254; ++i) {
+        const float x = 15.0F * static_cast<float>(i % 300) + 7.5F;
+        c.line(x, 0.0F, x, 100.0F, vzr::Rgb{std::uint8_t(i), 1, 2});
+      }
+      c.point(4000.0F, 1000.0F, vzr::Rgb{255, 255, 0});
+    };
+    const auto slanted = [](QtCanvas& c) {
+      c.setPenWidth(1);
+      c.line(0.0F, 0.0F, 4800.0F, 2370.0F, vzr::Rgb{255, 0, 0});
+    };
+    const std::vector<vzr::TraceStep> wandering = wanderingTrace();
+    // A pen wider than the area: a dot covers all of it and starts the table again.
+    const std::vector<vzr::TraceStep> covering{{1000.0F, 1000.0F, 1000.0F, 1200.0F},
+                                               {2400.0F, 1200.0F, 800.0F, 1200.0F},
+                                               {2500.0F, 1300.0F, 1300.0F, 1200.0F}};
+    const struct Case {
+      const char* name;
+      double dpr;
+      int pen;
+      std::function<void(QtCanvas&)> before;
+      const std::vector<vzr::TraceStep>* steps;
+      QImage::Format format;  // of the picture after the trace
+    } cases[] = {
+        {"over a grid", 1.0, 2, grid, &wandering, QImage::Format_Indexed8},
+        {"on a dense screen", 2.0, 2, grid, &wandering, QImage::Format_Indexed8},
+        {"at a fractional ratio", 1.5, 3, nothing, &wandering, QImage::Format_Indexed8},
+        {"with one pixel pen", 1.0, 1, nothing, &wandering, QImage::Format_Indexed8},
+        {"a table that fills up", 1.0, 2, nearlyFull, &wandering, QImage::Format_RGB32},
+        {"in 32-bit pixels", 1.0, 2, slanted, &wandering, QImage::Format_RGB32},
+        {"a dot over the whole area", 1.0, 400, grid, &covering, QImage::Format_Indexed8},
+    };
+    for (const Case& c : cases) {
+      QtCanvas batched(2370, QSize(320, 158), c.dpr);
+      QtCanvas single(2370, QSize(320, 158), c.dpr);
+      for (QtCanvas* canvas : {&batched, &single}) {
+        c.before(*canvas);
+        canvas->setPenWidth(c.pen);
+      }
+      batched.trace(*c.steps, dot, line);
+      single.Canvas::trace(*c.steps, dot, line);  // point() and line() one by one
+      const QString diff = byteDifference(batched.image(), single.image());
+      QVERIFY2(diff.isEmpty(), qPrintable(QString(c.name) + ": " + diff));
+      QVERIFY2(batched.image().format() == c.format, c.name);
     }
   }
 };
