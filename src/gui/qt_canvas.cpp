@@ -226,6 +226,16 @@ void QtCanvas::fillDevice(double x0, double y0, double x1, double y1, QRgb colou
   changed();
 }
 
+bool QtCanvas::holdsDrawing(std::span<const std::byte> key) const {
+  return marked_ && key.size() == mark_.size() &&
+         (key.empty() || std::memcmp(key.data(), mark_.data(), key.size()) == 0);
+}
+
+void QtCanvas::markDrawing(std::span<const std::byte> key) {
+  mark_.assign(key.begin(), key.end());
+  marked_ = true;
+}
+
 void QtCanvas::clear() {
   fillDevice(0.0, 0.0, width_, height_, background_);
 }

@@ -5,8 +5,10 @@
 #include <QSize>
 #include <QWidget>
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/colour.h"
 #include "plots/plot_style.h"
@@ -57,6 +59,8 @@ class QtCanvas : public Canvas {
   void line(float x1, float y1, float x2, float y2, Rgb colour) override;
   void point(float x, float y, Rgb colour) override;
   void trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineColour) override;
+  bool holdsDrawing(std::span<const std::byte> key) const override;
+  void markDrawing(std::span<const std::byte> key) override;
 
  private:
   // Fills the band [x0, x1) x [y0, y1) of device coordinates (pixel i spans
@@ -77,6 +81,7 @@ class QtCanvas : public Canvas {
   void toDirectColour();
   void bindPixels();
   void changed() {
+    marked_ = false;
     if (!changed_) notifyChange();
   }
   void notifyChange();
@@ -104,6 +109,9 @@ class QtCanvas : public Canvas {
   QRgb lastColour_ = 0;
   uint lastValue_ = 0;
   bool changed_ = false;
+  // The key of the drawing the image holds, while marked_.
+  std::vector<std::byte> mark_;
+  bool marked_ = false;
   std::function<void()> onChange_;
 };
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "plots/plot_style.h"
 #include "window/main_context.h"
@@ -62,6 +64,33 @@ class TraceBatch {
   std::size_t n_ = 0;
 };
 
+// Everything a plot's full drawing is made of, as bytes: the reference
+// line's presence, the scales, the samples drawn and their logged values.
+class DrawingKey {
+ public:
+  template <typename Scale, typename Log>
+  DrawingKey(bool reference, Scale scale, int scaleLevel, int scaleTime, int last, const Log& log) {
+    add(reference);
+    add(scale);
+    add(scaleLevel);
+    add(scaleTime);
+    add(last);
+    if (last >= 1) {
+      const auto* from = reinterpret_cast<const std::byte*>(log.data() + 1);
+      bytes_.insert(bytes_.end(), from, from + static_cast<std::size_t>(last) * sizeof log[0]);
+    }
+  }
+  std::span<const std::byte> bytes() const { return bytes_; }
+
+ private:
+  template <typename T>
+  void add(const T& value) {
+    const auto* from = reinterpret_cast<const std::byte*>(&value);
+    bytes_.insert(bytes_.end(), from, from + sizeof value);
+  }
+  std::vector<std::byte> bytes_;
+};
+
 // Levels of one sample and of the one before it on both plots.
 struct SampleLevels {
   std::optional<double> thick;
@@ -102,47 +131,65 @@ std::optional<double> yRate(double v, double rateScale, int scaleRate) {
 
 void SHOWPLOTS(MainContext& ctx) {
   const ProgramState& s = ctx.s;
+  const int thr = s.current().THRESHOLD;
+  const bool reference = s.program.CUR_LAYER != 0 && thr != 0 && s.program.NLAYER != 0;
+  const int last = std::min<std::int32_t>(s.TAKT_GO, kMaxSamples);
+  // A plot whose canvas holds, untouched, the drawing of the same values is
+  // left as it is: a threshold typed changes the thickness plot only, and a
+  // table refresh that rewrites several threshold cells redraws once.
   Canvas& pic1 = ctx.svc.pic1;
   Canvas& pic2 = ctx.svc.pic2;
-  drawFrame(pic1);
-  drawFrame(pic2);
+  const DrawingKey thickKey(reference, thr, s.SCALE_THICK, s.SCALE_TIME, last, s.THICK_LOG);
+  const DrawingKey rateKey(reference, s.RATE_SCALE, s.SCALE_RATE, s.SCALE_TIME, last, s.RATE_LOG);
+  const bool thickHeld = pic1.holdsDrawing(thickKey.bytes());
+  const bool rateHeld = pic2.holdsDrawing(rateKey.bytes());
 
-  const int thr = s.current().THRESHOLD;
-  if (s.program.CUR_LAYER != 0 && thr != 0 && s.program.NLAYER != 0) {
-    pic1.setPenWidth(plot::kReferencePen);
-    pic2.setPenWidth(plot::kReferencePen);
-    if (const auto y = yThick(thr, thr, s.SCALE_THICK)) {
-      const auto yf = static_cast<float>(*y);
-      pic1.line(0.0F, yf, plot::kWidth, yf, plot::kReference);
+  if (!thickHeld) {
+    drawFrame(pic1);
+    if (reference) {
+      pic1.setPenWidth(plot::kReferencePen);
+      if (const auto y = yThick(thr, thr, s.SCALE_THICK)) {
+        const auto yf = static_cast<float>(*y);
+        pic1.line(0.0F, yf, plot::kWidth, yf, plot::kReference);
+      }
     }
-    pic2.line(0.0F, plot::kRateReference, plot::kWidth, plot::kRateReference, plot::kReference);
+    pic1.setPenWidth(plot::kTracePen);
+    // Samples 2..TAKT_GO as drawSample draws them one by one, each level
+    // worked out once rather than once as the sample and again as the one before.
+    TraceBatch thick(pic1, plot::kPoint, plot::kThicknessConnector);
+    SampleLevels y;
+    if (last >= 2) y.thick = yThick(s.THICK_LOG[1], thr, s.SCALE_THICK);
+    for (int i = 2; i <= last; ++i) {
+      y.thickBefore = y.thick;
+      y.thick = yThick(s.THICK_LOG[static_cast<std::size_t>(i)], thr, s.SCALE_THICK);
+      thick.add(thicknessStep(static_cast<float>(xOf(i, s.SCALE_TIME)), y));
+    }
+    thick.flush();
+    pic1.markDrawing(thickKey.bytes());
   }
 
+  if (!rateHeld) {
+    drawFrame(pic2);
+    if (reference) {
+      pic2.setPenWidth(plot::kReferencePen);
+      pic2.line(0.0F, plot::kRateReference, plot::kWidth, plot::kRateReference, plot::kReference);
+    }
+    pic2.setPenWidth(plot::kTracePen);
+    const double rateScale = s.RATE_SCALE;
+    TraceBatch rate(pic2, plot::kPoint, plot::kRateConnector);
+    SampleLevels y;
+    if (last >= 2) y.rate = yRate(s.RATE_LOG[1], rateScale, s.SCALE_RATE);
+    for (int i = 2; i <= last; ++i) {
+      y.rateBefore = y.rate;
+      y.rate = yRate(s.RATE_LOG[static_cast<std::size_t>(i)], rateScale, s.SCALE_RATE);
+      y.rateEnd = y.rate;
+      rate.add(rateStep(static_cast<float>(xOf(i, s.SCALE_TIME)), y));
+    }
+    rate.flush();
+    pic2.markDrawing(rateKey.bytes());
+  }
   pic1.setPenWidth(plot::kTracePen);
   pic2.setPenWidth(plot::kTracePen);
-  // Samples 2..TAKT_GO as drawSample draws them one by one, each level
-  // worked out once rather than once as the sample and again as the one before.
-  const int last = std::min<std::int32_t>(s.TAKT_GO, kMaxSamples);
-  if (last < 2) return;
-  const double rateScale = s.RATE_SCALE;
-  TraceBatch thick(pic1, plot::kPoint, plot::kThicknessConnector);
-  TraceBatch rate(pic2, plot::kPoint, plot::kRateConnector);
-  SampleLevels y;
-  y.thick = yThick(s.THICK_LOG[1], thr, s.SCALE_THICK);
-  y.rate = yRate(s.RATE_LOG[1], rateScale, s.SCALE_RATE);
-  for (int i = 2; i <= last; ++i) {
-    const auto ui = static_cast<std::size_t>(i);
-    y.thickBefore = y.thick;
-    y.rateBefore = y.rate;
-    y.thick = yThick(s.THICK_LOG[ui], thr, s.SCALE_THICK);
-    y.rate = yRate(s.RATE_LOG[ui], rateScale, s.SCALE_RATE);
-    y.rateEnd = y.rate;
-    const auto x = static_cast<float>(xOf(i, s.SCALE_TIME));
-    thick.add(thicknessStep(x, y));
-    rate.add(rateStep(x, y));
-  }
-  thick.flush();
-  rate.flush();
 }
 
 void drawSample(MainContext& ctx, int i, std::optional<double> liveRate) {

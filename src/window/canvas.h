@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <span>
 
 #include "base/colour.h"
@@ -34,6 +35,17 @@ class Canvas {
   virtual void line(float x1, float y1, float x2, float y2, Rgb colour) = 0;
   /// A dot of the current pen width.
   virtual void point(float x, float y, Rgb colour) = 0;
+  /// Whether the area holds, untouched since it was marked, the drawing that
+  /// markDrawing() described with the same `key` (the caller's account of
+  /// everything that drawing is made of): drawing it again would change
+  /// nothing. A canvas that keeps no mark always answers false.
+  virtual bool holdsDrawing(std::span<const std::byte> key) const {
+    (void)key;
+    return false;
+  }
+  /// Marks what the area holds now as the drawing described by `key`.
+  /// Anything drawn on the area after it, and any rescaling, forgets the mark.
+  virtual void markDrawing(std::span<const std::byte> key) { (void)key; }
   /// Draws the steps in order with the current pen, each as point(x, dot,
   /// dotColour) and then line(x, from, x, to, lineColour) would, leaving out
   /// the calls that NaN marks as absent: a plot's trace is drawn in a few
