@@ -455,6 +455,18 @@ void QtCanvas::drawPoint(float x, float y, QRgb colour) {
   fillDevice(dx - half, dy - half, dx + half, dy + half, colour);
 }
 
+void drawInStrips(QPainter& p, const QImage& image) {
+  // The painter hands a drawing of more than about 96 rows to threads of its
+  // own, and the hand-over (waking them, waiting for the last) costs more than
+  // the rows; on a busy machine the wait is far longer.
+  constexpr int kRows = 64;
+  const double dpr = image.devicePixelRatio();
+  for (int y = 0; y < image.height(); y += kRows) {
+    const int rows = std::min(kRows, image.height() - y);
+    p.drawImage(QPointF(0.0, y / dpr), image, QRectF(0, y, image.width(), rows));
+  }
+}
+
 PlotWidget::PlotWidget(double logicalHeight, QWidget* parent)
     : QWidget(parent),
       own_(std::make_unique<QtCanvas>(
@@ -493,7 +505,7 @@ void PlotWidget::paintEvent(QPaintEvent*) {
   // The widget may have moved to a screen of another pixel ratio.
   if (devicePixelRatioF() != canvas_->devicePixelRatio()) fitCanvas();
   QPainter p(this);
-  p.drawImage(QPointF(0, 0), canvas_->image());
+  drawInStrips(p, canvas_->image());
   canvas_->markShown();
 }
 

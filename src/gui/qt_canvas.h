@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRgb>
 #include <QSize>
 #include <QWidget>
@@ -114,6 +115,11 @@ class QtCanvas : public Canvas {
   bool marked_ = false;
   std::function<void()> onChange_;
 };
+
+/// Draws `image` (carrying its pixel ratio) at the painter's origin, as one
+/// drawImage() would, a band of rows at a time so that the painter does it on
+/// the calling thread.
+void drawInStrips(QPainter& p, const QImage& image);
 
 /// A widget showing one plot: it owns the canvas, keeps the image at its own
 /// size and pixel ratio, and repaints with a single blit of the image.

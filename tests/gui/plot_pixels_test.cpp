@@ -274,6 +274,30 @@ class PlotPixelsTest : public QObject {
       QVERIFY2(batched.image().format() == c.format, c.name);
     }
   }
+
+  // The widget draws its plot a band of rows at a time: on the window the
+  // same pixels as the whole image drawn at once, at any pixel ratio.
+  void theBandsOfRowsAreTheWholeImage() {
+    for (const double dpr : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+      const Drawn drawn = draw(kScenes[0], dpr);
+      for (const QImage& image : {drawn.thick, drawn.thick.convertToFormat(QImage::Format_RGB32)}) {
+        QImage whole(image.size(), QImage::Format_RGB32);
+        whole.setDevicePixelRatio(dpr);
+        whole.fill(Qt::white);
+        QImage bands = whole.copy();
+        {
+          QPainter p(&whole);
+          p.drawImage(QPointF(0, 0), image);
+        }
+        {
+          QPainter p(&bands);
+          vzr::drawInStrips(p, image);
+        }
+        const QString diff = byteDifference(bands, whole);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("at %1: ").arg(dpr) + diff));
+      }
+    }
+  }
 };
 
 QTEST_MAIN(PlotPixelsTest)
