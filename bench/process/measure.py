@@ -58,6 +58,20 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
+def cpu_ns(pid):
+    """CPU time of every thread the process has now, in nanoseconds
+    (/proc/PID/task/*/schedstat): finer than the clock ticks of cpu_seconds,
+    for programs that use well under a percent of a core."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
 def start(program, device, data_dir):
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "xcb")
@@ -224,10 +238,10 @@ def poll_once(program, seconds):
                     sys.exit(f"{program} never polled")
                 serve_requests(master, 1.0)  # let start-up settle
                 t0 = time.monotonic()
-                c0 = cpu_seconds(proc.pid)
+                c0 = cpu_ns(proc.pid)
                 answered = serve_requests(master, seconds)
                 t1 = time.monotonic()
-                c1 = cpu_seconds(proc.pid)
+                c1 = cpu_ns(proc.pid)
                 if proc.poll() is not None:
                     sys.exit(f"{program} ended while polled")
             finally:
@@ -236,7 +250,7 @@ def poll_once(program, seconds):
     finally:
         os.close(master)
         os.close(slave)
-    return 100.0 * (c1 - c0) / (t1 - t0), answered / (t1 - t0)
+    return 100.0 * (c1 - c0) / 1e9 / (t1 - t0), answered / (t1 - t0)
 
 
 def poll(args):
@@ -248,8 +262,8 @@ def poll(args):
     first_cpu = statistics.median(c for c, _ in samples[first])
     for p in args.programs:
         cpu = [c for c, _ in samples[p]]
-        line = (f"{p}: CPU median {statistics.median(cpu):.2f} % of a core (min {min(cpu):.2f}, "
-                f"max {max(cpu):.2f}), {statistics.median(r for _, r in samples[p]):.2f} "
+        line = (f"{p}: CPU median {statistics.median(cpu):.3f} % of a core (min {min(cpu):.3f}, "
+                f"max {max(cpu):.3f}), {statistics.median(r for _, r in samples[p]):.2f} "
                 f"requests/s, {args.runs} runs of {args.seconds:g} s polling")
         if p != first and first_cpu > 0:
             line += f", {statistics.median(cpu) / first_cpu:.2f} x {first}"
