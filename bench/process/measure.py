@@ -7,9 +7,10 @@ pseudo-terminal, side by side with another program that takes the same
       A device that sends without being asked: CHUNK-byte pieces at RATE
       bytes/s (0: as fast as the line takes them). Prints the program's CPU
       use in percent of one core over the steady part of the run.
-  measure.py startup PROGRAM [--runs N]
-      Time from starting the process to the first request on the line.
-      Prints the median and the spread in milliseconds.
+  measure.py startup PROGRAM [PROGRAM...] [--runs N]
+      Time from starting the process to the first request on the line; the
+      programs take turns, run after run. Prints each one's median and
+      spread in milliseconds and its median against the first program's.
   measure.py poll    PROGRAM [PROGRAM...] [--seconds S] [--runs N]
       A device that answers every request with a frame of an oscillating
       crystal. The program's CPU use in percent of one core over S seconds
@@ -270,26 +271,40 @@ def poll(args):
         print(line)
 
 
-def startup(args):
-    times = []
-    for _ in range(args.runs):
-        master, slave, device = open_device()
+def startup_once(program):
+    master, slave, device = open_device()
+    try:
         with tempfile.TemporaryDirectory() as data:
             t0 = time.monotonic()
-            proc = start(args.program, device, data)
+            proc = start(program, device, data)
             ok = wait_for_request(master, t0 + 20)
             t1 = time.monotonic()
             proc.terminate()
             proc.wait(timeout=10)
+    finally:
         os.close(master)
         os.close(slave)
-        if not ok:
-            sys.exit("the program never polled")
-        times.append(1000.0 * (t1 - t0))
-    times.sort()
-    print(f"{os.path.basename(args.program)}: start to first request median "
-          f"{statistics.median(times):.1f} ms (min {times[0]:.1f}, max {times[-1]:.1f}, "
-          f"{len(times)} runs)")
+    if not ok:
+        sys.exit(f"{program} never polled")
+    return 1000.0 * (t1 - t0)
+
+
+def startup(args):
+    # The programs take turns, run after run, so that a machine whose load
+    # changes meanwhile weighs on each alike.
+    times = {p: [] for p in args.programs}
+    for _ in range(args.runs):
+        for p in args.programs:
+            times[p].append(startup_once(p))
+    first = args.programs[0]
+    for p in args.programs:
+        t = sorted(times[p])
+        line = (f"{p}: start to first request median {statistics.median(t):.1f} ms "
+                f"(min {t[0]:.1f}, max {t[-1]:.1f}, {len(t)} runs)")
+        if p != first:
+            line += (f", {statistics.median(t) - statistics.median(times[first]):+.1f} ms "
+                     f"against {first}")
+        print(line)
 
 
 def main():
@@ -301,7 +316,7 @@ def main():
     f.add_argument("--rate", type=float, default=1920.0)
     f.add_argument("--chunk", type=int, default=8)
     s = sub.add_parser("startup")
-    s.add_argument("program")
+    s.add_argument("programs", nargs="+", metavar="PROGRAM")
     s.add_argument("--runs", type=int, default=20)
     q = sub.add_parser("poll")
     q.add_argument("programs", nargs="+", metavar="PROGRAM")
