@@ -122,7 +122,7 @@ class QtCanvas : public Canvas {
 void drawInStrips(QPainter& p, const QImage& image);
 
 /// A widget showing one plot: it owns the canvas, keeps the image at its own
-/// size and pixel ratio, and repaints with a single blit of the image.
+/// size and pixel ratio, and repaints by drawing the image (drawInStrips).
 class PlotWidget : public QWidget {
  public:
   /// `logicalHeight` as for QtCanvas. The widget starts at the area's size at
