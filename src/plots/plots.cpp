@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -70,23 +71,23 @@ class DrawingKey {
  public:
   template <typename Scale, typename Log>
   DrawingKey(bool reference, Scale scale, int scaleLevel, int scaleTime, int last, const Log& log) {
-    add(reference);
-    add(scale);
-    add(scaleLevel);
-    add(scaleTime);
-    add(last);
-    if (last >= 1) {
-      const auto* from = reinterpret_cast<const std::byte*>(log.data() + 1);
-      bytes_.insert(bytes_.end(), from, from + static_cast<std::size_t>(last) * sizeof log[0]);
-    }
+    const std::size_t logBytes = last >= 1 ? static_cast<std::size_t>(last) * sizeof log[0] : 0;
+    bytes_.resize(sizeof reference + sizeof scale + 3 * sizeof(int) + logBytes);
+    std::byte* at = bytes_.data();
+    at = put(at, reference);
+    at = put(at, scale);
+    at = put(at, scaleLevel);
+    at = put(at, scaleTime);
+    at = put(at, last);
+    if (logBytes != 0) std::memcpy(at, log.data() + 1, logBytes);
   }
   std::span<const std::byte> bytes() const { return bytes_; }
 
  private:
   template <typename T>
-  void add(const T& value) {
-    const auto* from = reinterpret_cast<const std::byte*>(&value);
-    bytes_.insert(bytes_.end(), from, from + sizeof value);
+  static std::byte* put(std::byte* at, const T& value) {
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
   }
   std::vector<std::byte> bytes_;
 };
