@@ -37,14 +37,30 @@ struct FullLog {
   vzr::bench::Platform p;
 };
 
+// A full redraw of both plots: the first sample changes every time, so
+// neither canvas holds the drawing asked for.
 void BM_ShowPlotsFullLogQt(benchmark::State& st) {
   FullLog log(static_cast<double>(st.range(0)));
+  vzr::ProgramState& s = log.p.state;
   for (auto _ : st) {
+    s.THICK_LOG[1] = s.THICK_LOG[1] == 1 ? 2 : 1;
+    s.RATE_LOG[1] = s.RATE_LOG[1] == 5.0F ? 5.5F : 5.0F;
     vzr::SHOWPLOTS(log.p.ctx);
     benchmark::DoNotOptimize(log.thick.image().constBits());
   }
 }
 BENCHMARK(BM_ShowPlotsFullLogQt)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// A redraw asked for with nothing changed: both canvases hold that drawing.
+void BM_ShowPlotsUnchangedQt(benchmark::State& st) {
+  FullLog log(1.0);
+  vzr::SHOWPLOTS(log.p.ctx);
+  for (auto _ : st) {
+    vzr::SHOWPLOTS(log.p.ctx);
+    benchmark::DoNotOptimize(log.thick.image().constBits());
+  }
+}
+BENCHMARK(BM_ShowPlotsUnchangedQt)->Unit(benchmark::kMicrosecond);
 
 void BM_DrawNewSampleQt(benchmark::State& st) {
   FullLog log(static_cast<double>(st.range(0)));

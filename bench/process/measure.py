@@ -7,9 +7,16 @@ pseudo-terminal, side by side with another program that takes the same
       A device that sends without being asked: CHUNK-byte pieces at RATE
       bytes/s (0: as fast as the line takes them). Prints the program's CPU
       use in percent of one core over the steady part of the run.
-  measure.py startup PROGRAM [--runs N]
-      Time from starting the process to the first request on the line.
-      Prints the median and the spread in milliseconds.
+  measure.py startup PROGRAM [PROGRAM...] [--runs N]
+      Time from starting the process to the first request on the line; the
+      programs take turns, run after run. Prints each one's median and
+      spread in milliseconds and its median against the first program's.
+  measure.py poll    PROGRAM [PROGRAM...] [--seconds S] [--runs N]
+      A device that answers every request with a frame of an oscillating
+      crystal. The program's CPU use in percent of one core over S seconds
+      of polling after start-up has settled, and the requests answered a
+      second; the programs take turns, run after run, and each prints the
+      medians over the runs and its CPU against the first program's.
   measure.py memory  PROGRAM [PROGRAM...] [--seconds S] [--runs N] [--detail]
       A device that answers every request with a frame of an oscillating
       crystal. After S seconds of polling, the resident set size (VmRSS of
@@ -50,6 +57,20 @@ def cpu_seconds(pid):
         fields = f.read().rsplit(")", 1)[1].split()
     # utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
     return (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
+def cpu_ns(pid):
+    """CPU time of every thread the process has now, in nanoseconds
+    (/proc/PID/task/*/schedstat): finer than the clock ticks of cpu_seconds,
+    for programs that use well under a percent of a core."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
 
 
 def start(program, device, data_dir):
@@ -208,26 +229,82 @@ def memory(args):
             print(f"    {parts} (MB)")
 
 
-def startup(args):
-    times = []
+def poll_once(program, seconds):
+    master, slave, device = open_device()
+    try:
+        with tempfile.TemporaryDirectory() as data:
+            proc = start(program, device, data)
+            try:
+                if not wait_for_request(master, time.monotonic() + 20):
+                    sys.exit(f"{program} never polled")
+                serve_requests(master, 1.0)  # let start-up settle
+                t0 = time.monotonic()
+                c0 = cpu_ns(proc.pid)
+                answered = serve_requests(master, seconds)
+                t1 = time.monotonic()
+                c1 = cpu_ns(proc.pid)
+                if proc.poll() is not None:
+                    sys.exit(f"{program} ended while polled")
+            finally:
+                proc.terminate()
+                proc.wait(timeout=10)
+    finally:
+        os.close(master)
+        os.close(slave)
+    return 100.0 * (c1 - c0) / 1e9 / (t1 - t0), answered / (t1 - t0)
+
+
+def poll(args):
+    samples = {p: [] for p in args.programs}
     for _ in range(args.runs):
-        master, slave, device = open_device()
+        for p in args.programs:
+            samples[p].append(poll_once(p, args.seconds))
+    first = args.programs[0]
+    first_cpu = statistics.median(c for c, _ in samples[first])
+    for p in args.programs:
+        cpu = [c for c, _ in samples[p]]
+        line = (f"{p}: CPU median {statistics.median(cpu):.3f} % of a core (min {min(cpu):.3f}, "
+                f"max {max(cpu):.3f}), {statistics.median(r for _, r in samples[p]):.2f} "
+                f"requests/s, {args.runs} runs of {args.seconds:g} s polling")
+        if p != first and first_cpu > 0:
+            line += f", {statistics.median(cpu) / first_cpu:.2f} x {first}"
+        print(line)
+
+
+def startup_once(program):
+    master, slave, device = open_device()
+    try:
         with tempfile.TemporaryDirectory() as data:
             t0 = time.monotonic()
-            proc = start(args.program, device, data)
+            proc = start(program, device, data)
             ok = wait_for_request(master, t0 + 20)
             t1 = time.monotonic()
             proc.terminate()
             proc.wait(timeout=10)
+    finally:
         os.close(master)
         os.close(slave)
-        if not ok:
-            sys.exit("the program never polled")
-        times.append(1000.0 * (t1 - t0))
-    times.sort()
-    print(f"{os.path.basename(args.program)}: start to first request median "
-          f"{statistics.median(times):.1f} ms (min {times[0]:.1f}, max {times[-1]:.1f}, "
-          f"{len(times)} runs)")
+    if not ok:
+        sys.exit(f"{program} never polled")
+    return 1000.0 * (t1 - t0)
+
+
+def startup(args):
+    # The programs take turns, run after run, so that a machine whose load
+    # changes meanwhile weighs on each alike.
+    times = {p: [] for p in args.programs}
+    for _ in range(args.runs):
+        for p in args.programs:
+            times[p].append(startup_once(p))
+    first = args.programs[0]
+    for p in args.programs:
+        t = sorted(times[p])
+        line = (f"{p}: start to first request median {statistics.median(t):.1f} ms "
+                f"(min {t[0]:.1f}, max {t[-1]:.1f}, {len(t)} runs)")
+        if p != first:
+            line += (f", {statistics.median(t) - statistics.median(times[first]):+.1f} ms "
+                     f"against {first}")
+        print(line)
 
 
 def main():
@@ -239,15 +316,19 @@ def main():
     f.add_argument("--rate", type=float, default=1920.0)
     f.add_argument("--chunk", type=int, default=8)
     s = sub.add_parser("startup")
-    s.add_argument("program")
+    s.add_argument("programs", nargs="+", metavar="PROGRAM")
     s.add_argument("--runs", type=int, default=20)
+    q = sub.add_parser("poll")
+    q.add_argument("programs", nargs="+", metavar="PROGRAM")
+    q.add_argument("--seconds", type=float, default=20.0)
+    q.add_argument("--runs", type=int, default=5)
     m = sub.add_parser("memory")
     m.add_argument("programs", nargs="+", metavar="PROGRAM")
     m.add_argument("--seconds", type=float, default=20.0)
     m.add_argument("--runs", type=int, default=5)
     m.add_argument("--detail", action="store_true")
     args = p.parse_args()
-    {"flood": flood, "startup": startup, "memory": memory}[args.what](args)
+    {"flood": flood, "startup": startup, "poll": poll, "memory": memory}[args.what](args)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRgb>
 #include <QSize>
 #include <QWidget>
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/colour.h"
 #include "plots/plot_style.h"
@@ -55,20 +59,30 @@ class QtCanvas : public Canvas {
   void fillRect(float x1, float y1, float x2, float y2, Rgb colour) override;
   void line(float x1, float y1, float x2, float y2, Rgb colour) override;
   void point(float x, float y, Rgb colour) override;
+  void trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineColour) override;
+  bool holdsDrawing(std::span<const std::byte> key) const override;
+  void markDrawing(std::span<const std::byte> key) override;
 
  private:
   // Fills the band [x0, x1) x [y0, y1) of device coordinates (pixel i spans
   // [i, i + 1)) with its edges rounded to the nearest pixel boundary.
   void fillDevice(double x0, double y0, double x1, double y1, QRgb colour);
+  void drawLine(float x1, float y1, float x2, float y2, QRgb colour);
+  void drawPoint(float x, float y, QRgb colour);
   void diagonal(double x1, double y1, double x2, double y2, QRgb colour);
   // The pixel value of a colour in the image as it stands: its index (taken
   // into the table when new) or, in 32-bit pixels, the colour itself. A full
   // table turns the image into 32-bit pixels first.
   uint pixelValue(QRgb colour);
-  bool indexed() const { return image_.format() == QImage::Format_Indexed8; }
+  bool indexed() const { return indexed_; }
+  // The colour's index in the table, or -1.
+  int tableIndex(QRgb colour) const;
+  // The colour table starts again with one colour.
+  void resetTable(QRgb first);
   void toDirectColour();
   void bindPixels();
   void changed() {
+    marked_ = false;
     if (!changed_) notifyChange();
   }
   void notifyChange();
@@ -87,12 +101,28 @@ class QtCanvas : public Canvas {
   std::ptrdiff_t stride_ = 0;
   int width_ = 0;
   int height_ = 0;
+  // The image's format and colour table as last set, and the colour last
+  // looked up: asking the image costs a call each and a search through the
+  // table, for every primitive.
+  bool indexed_ = false;
+  std::array<QRgb, 256> table_{};
+  int tableSize_ = 0;
+  QRgb lastColour_ = 0;
+  uint lastValue_ = 0;
   bool changed_ = false;
+  // The key of the drawing the image holds, while marked_.
+  std::vector<std::byte> mark_;
+  bool marked_ = false;
   std::function<void()> onChange_;
 };
 
+/// Draws `image` (carrying its pixel ratio) at the painter's origin, as one
+/// drawImage() would, a band of rows at a time so that the painter does it on
+/// the calling thread.
+void drawInStrips(QPainter& p, const QImage& image);
+
 /// A widget showing one plot: it owns the canvas, keeps the image at its own
-/// size and pixel ratio, and repaints with a single blit of the image.
+/// size and pixel ratio, and repaints by drawing the image (drawInStrips).
 class PlotWidget : public QWidget {
  public:
   /// `logicalHeight` as for QtCanvas. The widget starts at the area's size at

@@ -55,6 +55,16 @@ class OnDemandIconEngine : public QIconEngine {
 }  // namespace
 
 QIcon iconReadOnDemand(const QString& path) {
+  // A PNG holds one picture, whose size the built-in reader takes from its
+  // header. The file's own icon would find the format by loading every
+  // image plugin, which the program sets its icon too early for: before
+  // start-up opens the port and starts polling.
+  QImageReader png(path, "png");
+  png.setAutoDetectImageFormat(false);
+  if (png.canRead()) {
+    if (const QSize size = png.size(); size.isValid())
+      return QIcon(new OnDemandIconEngine(path, {size}));
+  }
   const QList<QSize> sizes = QIcon(path).availableSizes();
   if (sizes.size() != 1) return QIcon(path);
   return QIcon(new OnDemandIconEngine(path, sizes));

@@ -25,7 +25,9 @@ std::optional<double> yRate(double v, double rateScale, int scaleRate);
 /// the red reference lines (only when CUR_LAYER, its THRESHOLD and NLAYER are
 /// all non-zero) and samples 2..TAKT_GO of the run log; leaves both pens at
 /// width 2. While the current layer's threshold is 0 the thickness plot shows
-/// background and grid only; the rate trace is drawn as usual. Writes no data.
+/// background and grid only; the rate trace is drawn as usual. A plot whose
+/// canvas holds that very drawing untouched (Canvas::holdsDrawing) is left as
+/// it is. Writes no data.
 void SHOWPLOTS(MainContext& ctx);
 
 /// Draws sample i (1..10000) on both plots with the current pens (callers set

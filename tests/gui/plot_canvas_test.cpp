@@ -122,6 +122,80 @@ class PlotCanvasTest : public QObject {
     QCOMPARE(gridColumns, 2);  // the line at x = 960, one logical pixel wide
   }
 
+  // A redraw of values a canvas already holds leaves it alone; anything
+  // drawn or rescaled since, or any value changed, draws it again, and then
+  // as a first drawing of those values would.
+  void aRedrawOfTheSameValuesLeavesThePlotAsItIs() {
+    Run run;
+    int thickChanges = 0;
+    int rateChanges = 0;
+    run.thick.setOnChange([&] { ++thickChanges; });
+    run.rate.setOnChange([&] { ++rateChanges; });
+    const auto redraw = [&] {
+      run.thick.markShown();
+      run.rate.markShown();
+      thickChanges = rateChanges = 0;
+      vzr::SHOWPLOTS(run.ctx);
+    };
+    // Both as a fresh pair of canvases draws them now.
+    const auto asFresh = [&](double dpr) {
+      Run fresh(dpr);
+      fresh.p.state = run.p.state;
+      vzr::SHOWPLOTS(fresh.ctx);
+      QCOMPARE(run.thick.image().convertToFormat(QImage::Format_RGB32),
+               fresh.thick.image().convertToFormat(QImage::Format_RGB32));
+      QCOMPARE(run.rate.image().convertToFormat(QImage::Format_RGB32),
+               fresh.rate.image().convertToFormat(QImage::Format_RGB32));
+    };
+
+    redraw();
+    QCOMPARE(thickChanges, 1);
+    QCOMPARE(rateChanges, 1);
+    redraw();
+    QCOMPARE(thickChanges, 0);
+    QCOMPARE(rateChanges, 0);
+    QCOMPARE(run.thick.image().format(), QImage::Format_Indexed8);
+
+    // Another threshold: the thickness plot only.
+    run.p.state.program.layer(1).THRESHOLD = 800;
+    redraw();
+    QCOMPARE(thickChanges, 1);
+    QCOMPARE(rateChanges, 0);
+    asFresh(1.0);
+
+    // A sample drawn with its live rate, then the redraw: the logged rate.
+    run.p.state.TAKT_GO = 201;
+    run.p.state.THICK_LOG[201] = 700;
+    run.p.state.RATE_LOG[201] = 5.0F;
+    vzr::drawSample(run.ctx, 201, 1.0);
+    redraw();
+    QCOMPARE(thickChanges, 1);
+    QCOMPARE(rateChanges, 1);
+    asFresh(1.0);
+
+    // One logged value changed, the count of samples the same.
+    run.p.state.RATE_LOG[100] = 4.0F;
+    redraw();
+    QCOMPARE(thickChanges, 0);
+    QCOMPARE(rateChanges, 1);
+    asFresh(1.0);
+
+    // Something else drawn over the plot.
+    run.thick.point(100.0F, 100.0F, vzr::Rgb{1, 2, 3});
+    redraw();
+    QCOMPARE(thickChanges, 1);
+    QCOMPARE(rateChanges, 0);
+    asFresh(1.0);
+
+    // Rescaled smoothly: the redraw makes it crisp again.
+    run.thick.resize(kThickSize, 2.0);
+    run.rate.resize(kRateSize, 2.0);
+    redraw();
+    QCOMPARE(thickChanges, 1);
+    QCOMPARE(rateChanges, 1);
+    asFresh(2.0);
+  }
+
   void clipsWhatLiesOutside() {
     QtCanvas c(2370, kThickSize);
     c.setPenWidth(1);

@@ -13,6 +13,7 @@ class NullCanvas : public Canvas {
   void fillRect(float, float, float, float, Rgb) override {}
   void line(float, float, float, float, Rgb) override {}
   void point(float, float, Rgb) override {}
+  void trace(std::span<const TraceStep>, Rgb, Rgb) override {}
 };
 
 }  // namespace vzr::test
