@@ -140,6 +140,10 @@ void MainWindow::startUp() {
   ctx_.timers.Timer1->start();
   ctx_.timers.Timer12->start();
   ctx_.timers.Timer11->start();
+  // The first request goes out now rather than one interval later: the
+  // operator sees the crystal's frequency as soon as the window stands, and
+  // the polls that follow keep the timer's cadence.
+  if (ctx_.svc.link.isOpen()) poll(ctx_);
 }
 
 Status MainWindow::exit(ExitRequest by) {

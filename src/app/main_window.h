@@ -44,7 +44,7 @@ class MainWindow : public MainWindowCalls {
   /// Start-up: resets the program, opens port 1, shows the empty table and
   /// plots, reads KCAL, and then starts the timers, so that no timer acts on
   /// a half-built window (a modal box during start-up runs the event loop).
-  /// Runs once.
+  /// With the port open, the first request is sent at once. Runs once.
   void startUp();
   /// The exit sequence, once: ends a run still going (the run observers are
   /// told the exit or the signal as its reason), takes a coefficient still

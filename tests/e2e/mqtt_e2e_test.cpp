@@ -133,7 +133,9 @@ class MqttEndToEndTest : public QObject {
       QVERIFY(o["oscillating"].toBool());
       QCOMPARE(o["layer"].toInt(), 1);
       const double hz = o["frequency_hz"].toDouble();
-      QVERIFY2(hz > 5999000.0 && hz <= 6000000.01, m.payload.c_str());
+      // The blank's 6 MHz as the frame can carry it: within one count's step
+      // (about 0.23 Hz here) above it, at the first poll before any deposit.
+      QVERIFY2(hz > 5999000.0 && hz <= 6000000.25, m.payload.c_str());
       QVERIFY(o["time"].toString().size() == 25);
       if (o["running"].toBool()) {
         sawRun = true;

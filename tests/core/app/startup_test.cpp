@@ -219,6 +219,24 @@ TEST_F(StartUp, WorkingStateAfterStartUp) {
   EXPECT_TRUE(p.dialogs.boxes.empty());
 }
 
+// The first request goes out with start-up; the timer's polls follow it a
+// poll interval apart.
+TEST_F(StartUp, TheFirstRequestGoesOutAtOnceAndThePollsKeepTheirCadence) {
+  FakePlatform p(dir.path());
+  MainWindow w{p.state, p.services()};
+  w.startUp();
+  const std::vector<std::uint8_t> request{0x0F, 0x01};
+  ASSERT_EQ(p.link.writes.size(), 1U);
+  EXPECT_EQ(p.link.writes[0], request);
+  p.time.advance(99);
+  EXPECT_EQ(p.link.writes.size(), 1U);
+  p.time.advance(1);
+  ASSERT_EQ(p.link.writes.size(), 2U);
+  EXPECT_EQ(p.link.writes[1], request);
+  p.time.advance(100);
+  EXPECT_EQ(p.link.writes.size(), 3U);
+}
+
 TEST_F(StartUp, PortThatWillNotOpenIsReportedAndStartUpGoesOn) {
   FakePlatform p(dir.path());
   p.link.existingPorts = {};
