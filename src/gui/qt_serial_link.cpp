@@ -85,6 +85,11 @@ void QtSerialLink::close() {
 void QtSerialLink::write(std::span<const std::uint8_t> bytes) {
   if (!open_ || detached_) return;
   port_dev_.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+  // QSerialPort only buffers a write and hands it to the device when the
+  // event loop next runs: a request made at start-up would wait for the
+  // window to be built, and one made by the timer for the rest of its turn.
+  // The request is a few bytes, which the device's buffer takes at once.
+  port_dev_.flush();
 }
 
 bool QtSerialLink::takeDelivered() {
