@@ -111,9 +111,9 @@ Status Application::start() {
   // The additions (run log files, live values) only when asked for; their
   // problems are told once the window stands.
   core_->setUpExtras(options_.extras);
-  // Start-up first: the first poll is due one interval after it, and the
-  // window is built meanwhile. A port message of start-up stands alone, not
-  // over a half-built window.
+  // Start-up first: its first request is on the line while the window is
+  // built. A port message of start-up stands alone, not over a half-built
+  // window.
   core_->startUp();
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
