@@ -1,5 +1,9 @@
 #include "gui/qt_serial_link.h"
 
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#endif
+
 namespace vzr::gui {
 namespace {
 
@@ -107,7 +111,19 @@ std::vector<std::uint8_t> QtSerialLink::readAll() {
 
 void QtSerialLink::discardInput() {
   received_.clear();
-  if (port_dev_.isOpen()) port_dev_.clear(QSerialPort::Input);
+  if (!port_dev_.isOpen()) return;
+#ifndef _WIN32
+  // Flushing a terminal's input waits for the kernel's buffer work, which
+  // right after a frame has come is still under way: it was most of the
+  // program's system time while polling. With nothing waiting in the
+  // kernel, dropping what Qt has read is the whole discard.
+  int waiting = 0;
+  if (::ioctl(static_cast<int>(port_dev_.handle()), FIONREAD, &waiting) == 0 && waiting == 0) {
+    (void)port_dev_.readAll();
+    return;
+  }
+#endif
+  port_dev_.clear(QSerialPort::Input);
 }
 
 void QtSerialLink::onReadyRead() {
