@@ -235,11 +235,19 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
     const std::lock_guard lock(seenMutex);
     seen.insert(seen.end(), bytes.begin(), bytes.end());
   });
+  // The observer is gone before what it writes into, also when a check
+  // below ends the test early.
+  struct ObserverOff {
+    PtyMonitor& monitor;
+    ~ObserverOff() { monitor.setWriteObserver({}); }
+  } observerOff{*m};
   m->setBurstFraction(1.0);
   std::vector<std::uint8_t> carried;
   for (int i = 0; i < 4; ++i) {
     port.send(kRequest);
-    const auto got = port.read(81, 60ms).bytes;
+    // A burst of up to 20 frames takes 42 ms on the line at 19200 baud; a
+    // busy machine's monitor thread may start it late.
+    const auto got = port.read(81, 250ms).bytes;
     SCOPED_TRACE(got.size());
     ASSERT_TRUE(got.size() % 4 == 0 && got.size() >= 8 && got.size() <= 80);
     for (std::size_t at = 0; at < got.size(); at += 4)
