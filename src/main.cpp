@@ -12,6 +12,7 @@
 #include "base/version.h"
 #include "gui/application.h"
 #include "gui/data_location.h"
+#include "gui/image_transfer.h"
 #include "gui/signal_exit.h"
 #include "gui/window_icon.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
+  vzr::gui::chooseImageTransfer();
   QApplication app(argc, argv);
   // The name gives the per-user data folder (~/.local/share/vzr, %APPDATA%/vzr)
   // and ties the window to its menu entry.
