@@ -46,13 +46,20 @@ void ControlBinder::bind(const Control& control, QWidget* widget, bool fitText) 
   b.combo = qobject_cast<QComboBox*>(widget);
   b.button = qobject_cast<QPushButton*>(widget);
   b.typable = b.edit != nullptr && !b.edit->isReadOnly();
+  if (b.typable) {
+    // Asking every box for its text at every drawing cost more than the
+    // rest of a drawing that changed nothing.
+    b.edited = std::make_shared<bool>(true);
+    QObject::connect(b.edit, &QLineEdit::textChanged, b.edit,
+                     [edited = b.edited] { *edited = true; });
+  }
   b.fitText = fitText;
   b.designFont = widget->font();
   bindings_.push_back(std::move(b));
 }
 
 void ControlBinder::bind(const MenuItem& item, QAction* action) {
-  items_.emplace_back(&item, action);
+  items_.push_back({&item, action, action->isEnabled()});
 }
 
 void ControlBinder::bindTitle(const std::string& title, QWidget* window) {
@@ -72,7 +79,8 @@ bool ControlBinder::render() {
   bool changed = false;
   for (Binding& b : bindings_) {
     // A text box the operator can type into may hold other text than was drawn.
-    const bool typedOver = b.typable && b.edit->text() != b.text;
+    const bool typedOver = b.typable && *b.edited && b.edit->text() != b.text;
+    if (b.typable) *b.edited = false;
     if (!b.first && *b.control == b.shown && !typedOver) continue;
     const QSignalBlocker block(b.widget);
     apply(b);
@@ -84,9 +92,10 @@ bool ControlBinder::render() {
     t.shown = *t.title;
     changed = true;
   }
-  for (auto& [item, action] : items_) {
-    if (action->isEnabled() == item->enabled) continue;
-    action->setEnabled(item->enabled);
+  for (Item& i : items_) {
+    if (i.enabled == i.item->enabled) continue;
+    i.action->setEnabled(i.item->enabled);
+    i.enabled = i.item->enabled;
     changed = true;
   }
   for (Shown& w : windows_) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class ControlBinder {
     QComboBox* combo = nullptr;
     QPushButton* button = nullptr;
     bool typable = false;  ///< the operator can type into the box
+    /// The box's text may have changed since it was last compared: set by
+    /// its textChanged, which the binder's own writes (signals blocked) do
+    /// not send. Shared with the connection, which may outlive the binder.
+    std::shared_ptr<bool> edited;
     bool fitText = false;
     bool first = true;
     Control shown;
@@ -90,7 +95,12 @@ class ControlBinder {
   static void fitFont(Binding& b, const QString& text);
 
   std::vector<Binding> bindings_;
-  std::vector<std::pair<const MenuItem*, QAction*>> items_;
+  struct Item {
+    const MenuItem* item;
+    QAction* action;
+    bool enabled;  ///< as last set; only the binder sets it
+  };
+  std::vector<Item> items_;
   std::vector<Title> titles_;
   std::vector<Shown> windows_;
 };
