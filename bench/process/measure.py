@@ -17,6 +17,12 @@ pseudo-terminal, side by side with another program that takes the same
       of polling after start-up has settled, and the requests answered a
       second; the programs take turns, run after run, and each prints the
       medians over the runs and its CPU against the first program's.
+  measure.py run     PROGRAM --layers FILE --probe DIR [--baseline OTHER]
+                     [--run-log] [--seconds S] [--runs N]
+      The program's CPU use during a run of the layer program FILE (started
+      from inside by the window probe built into DIR/generic), with its run
+      log on with --run-log, side by side with OTHER polling; the two take
+      turns, run after run.
   measure.py memory  PROGRAM [PROGRAM...] [--seconds S] [--runs N] [--detail]
       A device that answers every request with a frame of an oscillating
       crystal. After S seconds of polling, the resident set size (VmRSS of
@@ -73,10 +79,12 @@ def cpu_ns(pid):
     return total
 
 
-def start(program, device, data_dir):
+def start(program, device, data_dir, extra_args=(), extra_env=None):
     env = dict(os.environ)
     env.setdefault("QT_QPA_PLATFORM", "xcb")
-    return subprocess.Popen([program, "--port", f"1={device}", "--data-dir", data_dir],
+    env.update(extra_env or {})
+    return subprocess.Popen([program, "--port", f"1={device}", "--data-dir", data_dir,
+                             *extra_args],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -271,6 +279,72 @@ def poll(args):
         print(line)
 
 
+def run_once(program, seconds, layers, probe, run_log):
+    """The program's CPU use during a run: the window probe (a toolkit plugin
+    in PROBE/generic, loaded into the unchanged program) loads the layer
+    program through the File menu and presses the run button, then stops
+    its own timer; the device's crystal loses frequency, so the run deposits."""
+    master, slave, device = open_device()
+    try:
+        with tempfile.TemporaryDirectory() as data, tempfile.TemporaryDirectory() as logs:
+            report = os.path.join(data, "probe-report")
+            env = {"QT_PLUGIN_PATH": os.path.abspath(probe), "QT_QPA_GENERIC_PLUGINS": "vzrprobe",
+                   "VZR_PROBE_LOAD": os.path.abspath(layers), "VZR_PROBE_RUN": "1",
+                   "VZR_PROBE_SECONDS": "0", "VZR_PROBE_OUT": report}
+            proc = start(program, device, data, ["--run-log", logs] if run_log else [], env)
+            try:
+                if not wait_for_request(master, time.monotonic() + 20):
+                    sys.exit(f"{program} never polled")
+                deadline = time.monotonic() + 20
+                while not os.path.exists(report) and time.monotonic() < deadline:
+                    serve_requests(master, 0.1)
+                with open(report) as f:
+                    if "run=Stop" not in f.read().split():
+                        sys.exit(f"{program} did not start the run")
+                serve_requests(master, 1.0)  # let the run's start settle
+                t0 = time.monotonic()
+                c0 = cpu_ns(proc.pid)
+                answered = serve_requests(master, seconds)
+                t1 = time.monotonic()
+                c1 = cpu_ns(proc.pid)
+                if proc.poll() is not None:
+                    sys.exit(f"{program} ended during the run")
+                if run_log and not any(n.endswith(".csv") for n in os.listdir(logs)):
+                    sys.exit(f"{program} logged nothing")
+            finally:
+                proc.terminate()
+                proc.wait(timeout=10)
+    finally:
+        os.close(master)
+        os.close(slave)
+    return 100.0 * (c1 - c0) / 1e9 / (t1 - t0), answered / (t1 - t0)
+
+
+def run(args):
+    # The baseline polls (it has no run); the program runs a layer. They take
+    # turns, run after run.
+    samples = {"baseline": [], "program": []}
+    for _ in range(args.runs):
+        if args.baseline:
+            samples["baseline"].append(poll_once(args.baseline, args.seconds))
+        samples["program"].append(
+            run_once(args.program, args.seconds, args.layers, args.probe, args.run_log))
+    what = "during a run" + (" with the run log" if args.run_log else "")
+    base = statistics.median(c for c, _ in samples["baseline"]) if args.baseline else 0.0
+    if args.baseline:
+        cpu = [c for c, _ in samples["baseline"]]
+        print(f"{args.baseline}: CPU median {base:.3f} % of a core (min {min(cpu):.3f}, "
+              f"max {max(cpu):.3f}) polling, {args.runs} runs of {args.seconds:g} s")
+    cpu = [c for c, _ in samples["program"]]
+    line = (f"{args.program}: CPU median {statistics.median(cpu):.3f} % of a core "
+            f"(min {min(cpu):.3f}, max {max(cpu):.3f}) {what}, "
+            f"{statistics.median(r for _, r in samples['program']):.2f} requests/s, "
+            f"{args.runs} runs of {args.seconds:g} s")
+    if base > 0:
+        line += f", {statistics.median(cpu) / base:.2f} x {args.baseline}"
+    print(line)
+
+
 def startup_once(program):
     master, slave, device = open_device()
     try:
@@ -322,13 +396,21 @@ def main():
     q.add_argument("programs", nargs="+", metavar="PROGRAM")
     q.add_argument("--seconds", type=float, default=20.0)
     q.add_argument("--runs", type=int, default=5)
+    r = sub.add_parser("run")
+    r.add_argument("program")
+    r.add_argument("--layers", required=True, help="a layer program file to run")
+    r.add_argument("--probe", required=True, help="the folder holding generic/ of the window probe")
+    r.add_argument("--baseline", help="a program measured polling, side by side")
+    r.add_argument("--run-log", action="store_true", help="the program logs the run")
+    r.add_argument("--seconds", type=float, default=20.0)
+    r.add_argument("--runs", type=int, default=5)
     m = sub.add_parser("memory")
     m.add_argument("programs", nargs="+", metavar="PROGRAM")
     m.add_argument("--seconds", type=float, default=20.0)
     m.add_argument("--runs", type=int, default=5)
     m.add_argument("--detail", action="store_true")
     args = p.parse_args()
-    {"flood": flood, "startup": startup, "poll": poll, "memory": memory}[args.what](args)
+    {"flood": flood, "startup": startup, "poll": poll, "run": run, "memory": memory}[args.what](args)
 
 
 if __name__ == "__main__":

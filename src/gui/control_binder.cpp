@@ -27,10 +27,13 @@ void applyState(QWidget* w, QLabel* label, const Control& now, const Control& wa
     // A tooltip on screen keeps the text it was shown with; one that shows
     // live figures (the time to go) follows them while the operator reads
     // it over its widget.
-    const QPoint cursor = QCursor::pos();
-    if (!first && QToolTip::isVisible() && QToolTip::text() == qs(was.tooltip) &&
-        w->rect().contains(w->mapFromGlobal(cursor)))
-      QToolTip::showText(cursor, qs(now.tooltip), w);
+    // Asking for the pointer is a round trip to the window system: only
+    // while a tooltip is shown.
+    if (!first && QToolTip::isVisible() && QToolTip::text() == qs(was.tooltip)) {
+      const QPoint cursor = QCursor::pos();
+      if (w->rect().contains(w->mapFromGlobal(cursor)))
+        QToolTip::showText(cursor, qs(now.tooltip), w);
+    }
   }
   if (first || now.visible != was.visible) w->setVisible(now.visible);
 }
