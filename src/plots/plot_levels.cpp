@@ -25,8 +25,7 @@ float level(double v, double norm, double span, double scale) {
 }
 
 template <typename T>
-void levels(std::span<const T> log, double norm, double span, double scale,
-            std::span<float> out) {
+void levels(std::span<const T> log, double norm, double span, double scale, std::span<float> out) {
   const std::size_t n = log.size();
   std::size_t k = 0;
   for (; k + kBlock <= n; k += kBlock) {
@@ -53,8 +52,7 @@ void thicknessLevels(std::span<const std::int32_t> log, int thr, int scaleThick,
   levels(log, thr, 1920.0, atLeastOne(scaleThick), out);
 }
 
-void rateLevels(std::span<const float> log, double rateScale, int scaleRate,
-                std::span<float> out) {
+void rateLevels(std::span<const float> log, double rateScale, int scaleRate, std::span<float> out) {
   if (rateScale == 0.0) return none(log.size(), out);
   levels(log, rateScale, 1200.0, atLeastOne(scaleRate), out);
 }

@@ -15,8 +15,7 @@ void thicknessLevels(std::span<const std::int32_t> log, int thr, int scaleThick,
 /// The levels of a stretch of the rate log as yRate gives them, cast to
 /// float, NaN where yRate gives none (all of them when rateScale is 0).
 /// `out` holds at least as many as `log`.
-void rateLevels(std::span<const float> log, double rateScale, int scaleRate,
-                std::span<float> out);
+void rateLevels(std::span<const float> log, double rateScale, int scaleRate, std::span<float> out);
 
 /// x of samples first, first + 1, ... as xOf gives them, cast to float, one
 /// for each place of `out`.

@@ -149,9 +149,9 @@ void SHOWPLOTS(MainContext& ctx) {
     drawTrace(
         pic1, last, s.SCALE_TIME, plot::kPoint, plot::kThicknessConnector,
         [&](int first, std::span<float> out) {
-          thicknessLevels(std::span(s.THICK_LOG).subspan(static_cast<std::size_t>(first),
-                                                         out.size()),
-                          thr, s.SCALE_THICK, out);
+          thicknessLevels(
+              std::span(s.THICK_LOG).subspan(static_cast<std::size_t>(first), out.size()), thr,
+              s.SCALE_THICK, out);
         },
         [](float x, float y, float before) { return thicknessStep(x, y, before); });
     pic1.markDrawing(thickKey.bytes());
@@ -195,8 +195,7 @@ void drawSample(MainContext& ctx, int i, std::optional<double> liveRate) {
   const TraceStep onRate = rateStep(x, rate, rateBefore, rateEnd);
   ctx.svc.pic1.trace(std::span<const TraceStep>(&onThick, 1), plot::kPoint,
                      plot::kThicknessConnector);
-  ctx.svc.pic2.trace(std::span<const TraceStep>(&onRate, 1), plot::kPoint,
-                     plot::kRateConnector);
+  ctx.svc.pic2.trace(std::span<const TraceStep>(&onRate, 1), plot::kPoint, plot::kRateConnector);
 }
 
 }  // namespace vzr
