@@ -18,7 +18,8 @@ int atLeastOne(int scale) {
 
 // 2400 - span * (v / norm) / scale, as yThick and yRate work it out, in float.
 // y - y is 0 for a finite y and NaN for any other, so the sum is the level or
-// NaN without a branch (y is never -0: 2400 - a is +0 when a is 2400).
+// NaN without a branch. Adding 0 changes no level: y is never -0, nor so near
+// 0 that its float is (2400 - a is +0 for a = 2400, else 2^-42 or more away).
 float level(double v, double norm, double span, double scale) {
   const double y = 2400.0 - span * (v / norm) / scale;
   return static_cast<float>(y) + static_cast<float>(y - y);
