@@ -111,6 +111,7 @@ class RunLogEndToEndTest : public QObject {
     QCOMPARE(std::int64_t(seconds), std::int64_t(s.TAKT_GO));
     QCOMPARE(st.linesWritten, std::uint64_t(seconds + 1));
     QCOMPARE(QFileInfo(logged_).size(), qint64(st.bytesWritten));
+    const double startHz = vzr::frequencyFromCount(vzr::countForFrequency(o.crystal.startHz));
     for (std::size_t i = 1; i <= seconds; ++i) {
       const Line& l = lines[i];
       QCOMPARE(l.fields.size(), std::size_t{9});
@@ -135,7 +136,9 @@ class RunLogEndToEndTest : public QObject {
                    QString("second %1: %2 against %3").arg(i).arg(thickness).arg(s.THICK_LOG[i])));
       QVERIFY(std::abs(l.fields[6].toDouble() - double(s.RATE_LOG[i])) <= 0.005 + 1e-6);
       const double hz = l.fields[4].toDouble();
-      QVERIFY(hz < 6000000.01 && hz > 5990000.0);
+      // At most the frequency of the count the crystal starts at (the nearest
+      // count to 6 MHz lies 0.06 Hz above it), to two decimals.
+      QVERIFY2(hz <= startHz + 0.005 && hz > 5990000.0, qPrintable(l.fields[4]));
       // The crystal only loses frequency (two seconds may hold the same
       // frame when the machine is busy).
       if (i > 1) QVERIFY(hz <= lines[i - 1].fields[4].toDouble());
