@@ -92,6 +92,206 @@ void fillBytes(uchar* at, std::ptrdiff_t stride, int width, int rows, uchar valu
   }
 }
 
+// A trace's device grid and pixel values, held in locals while it is drawn:
+// every byte written could alias the canvas's members.
+struct TraceGrid {
+  uchar* bits;
+  std::ptrdiff_t stride;
+  int w;
+  int h;
+  double sx;
+  double sy;
+  double half;  // of the pen, in device pixels
+};
+
+struct Band {
+  int x0, y0, x1, y1;
+  uint value;
+};
+
+// The rows of a level.
+struct Rows {
+  float y;
+  int y0, y1;
+};
+
+// The columns of an x, and a stretch lo..hi of x known to have the same:
+// both edges are monotonic in x, so any x between two of the same columns
+// has them too.
+struct Columns {
+  float lo, hi;
+  int x0, x1;
+};
+
+// What a trace carries from one step to the next: the band held back, the
+// columns last worked out and the rows of the last two levels (a dot's and
+// the one before).
+struct TraceState {
+  Band held{};
+  bool holding = false;
+  Columns columns{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::quiet_NaN(),
+                  0, 0};
+  Rows now{std::numeric_limits<float>::quiet_NaN(), 0, 0};
+  Rows before = now;
+  bool drawn = false;
+};
+
+// The columns of x and how far to the right they reach. Some thirty samples
+// fall into one column: their edges are worked out once for all of them.
+Columns columnsOf(const TraceGrid& g, float x) {
+  const auto at = [&g](float v, int& x0, int& x1) {
+    const double dx = v * g.sx;
+    x0 = std::max(0, edge(dx - g.half, g.w));
+    x1 = std::min(g.w, edge(dx + g.half, g.w));
+  };
+  Columns c{x, x, 0, 0};
+  at(x, c.x0, c.x1);
+  // Where the left or the right edge would move on, as an estimate that is
+  // then checked: a stretch that ends short of the next column loses nothing.
+  const double next = std::min(c.x0 + 0.5 + g.half, c.x1 + 0.5 - g.half) / g.sx;
+  float end = static_cast<float>(next);
+  for (int k = 0; k < 3 && end > x; ++k, end = std::nextafter(end, x)) {
+    int x0 = 0;
+    int x1 = 0;
+    at(end, x0, x1);
+    if (x0 == c.x0 && x1 == c.x1) {
+      c.hi = end;
+      break;
+    }
+  }
+  return c;
+}
+
+inline Rows rowsOf(const TraceGrid& g, float y) {
+  const double dy = y * g.sy;
+  return Rows{y, std::max(0, edge(dy - g.half, g.h)), std::min(g.h, edge(dy + g.half, g.h))};
+}
+
+inline Rows levelOf(const TraceGrid& g, const TraceState& st, float y) {
+  if (y == st.now.y) return st.now;
+  if (y == st.before.y) return st.before;
+  return rowsOf(g, y);
+}
+
+void release(const TraceGrid& g, TraceState& st) {
+  if (!st.holding) return;
+  const Band& b = st.held;
+  fillBytes(g.bits + b.y0 * g.stride + b.x0, g.stride, b.x1 - b.x0, b.y1 - b.y0,
+            static_cast<uchar>(b.value));
+  st.holding = false;
+}
+
+// A band is held back while the next one of the same columns only adds to
+// it (the same value, touching) or covers it whole.
+inline void paint(const TraceGrid& g, TraceState& st, const Band& b) {
+  Band& held = st.held;
+  if (st.holding && b.x0 == held.x0 && b.x1 == held.x1) {
+    if (b.value == held.value && b.y0 <= held.y1 && b.y1 >= held.y0) {
+      held.y0 = std::min(held.y0, b.y0);
+      held.y1 = std::max(held.y1, b.y1);
+      return;
+    }
+    if (b.y0 <= held.y0 && b.y1 >= held.y1) {
+      held = b;
+      return;
+    }
+  }
+  release(g, st);
+  held = b;
+  st.holding = true;
+}
+
+// Draws steps from `n` on for as long as each is a common one: every value a
+// finite number and its columns short of the area's full width (a band over
+// the whole area starts the colour table again). Both pixel values are known.
+// Returns the first step it leaves to the caller.
+std::size_t commonSteps(std::span<const TraceStep> steps, std::size_t n, const TraceGrid& g,
+                        uint dotValue, uint lineValue, TraceState& state) {
+  // Copies of their own, which the compiler keeps in registers; the levels'
+  // rows as plain numbers, as a struct of a float and ints copied whole would
+  // go through memory in pieces that are slow to read back.
+  Band held = state.held;
+  bool holding = state.holding;
+  Columns columns = state.columns;
+  float nowY = state.now.y;
+  int nowY0 = state.now.y0;
+  int nowY1 = state.now.y1;
+  float beforeY = state.before.y;
+  int beforeY0 = state.before.y0;
+  int beforeY1 = state.before.y1;
+  bool drawn = state.drawn;
+  const auto rowsAt = [&](float y, int& y0, int& y1) {
+    if (y == nowY) {
+      y0 = nowY0;
+      y1 = nowY1;
+    } else if (y == beforeY) {
+      y0 = beforeY0;
+      y1 = beforeY1;
+    } else {
+      const double dy = y * g.sy;
+      y0 = std::max(0, edge(dy - g.half, g.h));
+      y1 = std::min(g.h, edge(dy + g.half, g.h));
+    }
+  };
+  const auto paintBand = [&](int x0, int y0, int x1, int y1, uint value) {
+    if (holding && x0 == held.x0 && x1 == held.x1) {
+      if (value == held.value && y0 <= held.y1 && y1 >= held.y0) {
+        held.y0 = std::min(held.y0, y0);
+        held.y1 = std::max(held.y1, y1);
+        return;
+      }
+      if (y0 <= held.y0 && y1 >= held.y1) {
+        held = Band{x0, y0, x1, y1, value};
+        return;
+      }
+    }
+    if (holding)
+      fillBytes(g.bits + held.y0 * g.stride + held.x0, g.stride, held.x1 - held.x0,
+                held.y1 - held.y0, static_cast<uchar>(held.value));
+    held = Band{x0, y0, x1, y1, value};
+    holding = true;
+  };
+  for (; n < steps.size(); ++n) {
+    const TraceStep& s = steps[n];
+    if (!std::isfinite(s.x + s.dot + s.from + s.to)) break;
+    if (!(s.x >= columns.lo && s.x <= columns.hi)) columns = columnsOf(g, s.x);
+    const int x0 = columns.x0;
+    const int x1 = columns.x1;
+    if (x0 >= x1) continue;
+    if (x0 == 0 && x1 == g.w) break;
+    int dotY0 = 0;
+    int dotY1 = 0;
+    rowsAt(s.dot, dotY0, dotY1);
+    beforeY = nowY;
+    beforeY0 = nowY0;
+    beforeY1 = nowY1;
+    nowY = s.dot;
+    nowY0 = dotY0;
+    nowY1 = dotY1;
+    int fromY0 = 0;
+    int fromY1 = 0;
+    int toY0 = 0;
+    int toY1 = 0;
+    rowsAt(s.from, fromY0, fromY1);
+    rowsAt(s.to, toY0, toY1);
+    const int y0 = std::min(fromY0, toY0);
+    const int y1 = std::max(fromY1, toY1);
+    const bool dotShows = dotY0 < dotY1;
+    const bool lineShows = y0 < y1;
+    const bool covered = lineShows && y0 <= dotY0 && y1 >= dotY1;
+    if (dotShows && !covered) paintBand(x0, dotY0, x1, dotY1, dotValue);
+    if (lineShows) paintBand(x0, y0, x1, y1, lineValue);
+    drawn = drawn || dotShows || lineShows;
+  }
+  state.held = held;
+  state.holding = holding;
+  state.columns = columns;
+  state.now = Rows{nowY, nowY0, nowY1};
+  state.before = Rows{beforeY, beforeY0, beforeY1};
+  state.drawn = drawn;
+  return n;
+}
+
 }  // namespace
 
 QtCanvas::QtCanvas(double logicalHeight, QSize pixelSize, double devicePixelRatio, Rgb background)
@@ -266,59 +466,15 @@ void QtCanvas::trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineCo
   // - A band is held back while the next one of the same columns only adds
   //   to it (the same colour, touching) or covers it whole, so a trace that
   //   stays within a column for many samples writes its pixels once.
-  // Anything else (32-bit pixels, a colour the table cannot take, a band
-  // over the whole area, which starts the table again) takes the plain path.
-  // The members are copied into locals: every byte written could alias them.
+  // The common steps (commonSteps) take a path of their own; anything else
+  // (32-bit pixels, a colour the table cannot take, a band over the whole
+  // area, which starts the table again) takes the plain path.
   const QRgb dotRgb = toQRgb(dotColour);
   const QRgb lineRgb = toQRgb(lineColour);
-  const double half = penWidth_ * dpr_ / 2.0;
-  const double sx = sx_;
-  const double sy = sy_;
-  const int w = width_;
-  const int h = height_;
-  struct Band {
-    int x0, y0, x1, y1;
-    uint value;
-  } held{};
-  bool holding = false;
-  const auto release = [&] {
-    if (!holding) return;
-    fillBytes(bits_ + held.y0 * stride_ + held.x0, stride_, held.x1 - held.x0, held.y1 - held.y0,
-              static_cast<uchar>(held.value));
-    holding = false;
+  const auto grid = [&] {
+    return TraceGrid{bits_, stride_, width_, height_, sx_, sy_, penWidth_ * dpr_ / 2.0};
   };
-  const auto paint = [&](const Band& b) {
-    if (holding && b.x0 == held.x0 && b.x1 == held.x1) {
-      if (b.value == held.value && b.y0 <= held.y1 && b.y1 >= held.y0) {
-        held.y0 = std::min(held.y0, b.y0);
-        held.y1 = std::max(held.y1, b.y1);
-        return;
-      }
-      if (b.y0 <= held.y0 && b.y1 >= held.y1) {
-        held = b;
-        return;
-      }
-    }
-    release();
-    held = b;
-    holding = true;
-  };
-  // The rows of a level, and the last two levels' (a dot's and the one before).
-  struct Level {
-    float y;
-    int y0, y1;
-  };
-  const auto rowsOf = [&](float y) {
-    const double dy = y * sy;
-    return Level{y, std::max(0, edge(dy - half, h)), std::min(h, edge(dy + half, h))};
-  };
-  Level now{std::numeric_limits<float>::quiet_NaN(), 0, 0};
-  Level before = now;
-  const auto levelOf = [&](float y) {
-    if (y == now.y) return now;
-    if (y == before.y) return before;
-    return rowsOf(y);
-  };
+  TraceState st;
   // Pixel values, -1 until looked up, in the order the plain path would
   // take the colours into the table.
   int dotValue = -1;
@@ -329,7 +485,7 @@ void QtCanvas::trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineCo
       if (known >= 0) {
         value = known;
       } else {
-        release();
+        release(grid(), st);
         pixelValue(colour);
         if (indexed_) value = static_cast<int>(lastValue_);
       }
@@ -337,10 +493,15 @@ void QtCanvas::trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineCo
     return indexed_;
   };
   const auto whole = [&](const Band& b) {
-    return b.x0 == 0 && b.y0 == 0 && b.x1 == w && b.y1 == h;
+    return b.x0 == 0 && b.y0 == 0 && b.x1 == width_ && b.y1 == height_;
   };
-  bool drawn = false;
   for (std::size_t n = 0; n < steps.size(); ++n) {
+    if (indexed_ && dotValue >= 0 && lineValue >= 0) {
+      n = commonSteps(steps, n, grid(), static_cast<uint>(dotValue), static_cast<uint>(lineValue),
+                      st);
+      if (n == steps.size()) break;
+    }
+    const TraceGrid g = grid();
     const TraceStep& s = steps[n];
     bool hasDot = true;
     bool hasLine = true;
@@ -354,27 +515,27 @@ void QtCanvas::trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineCo
     }
     if (plain) {
       // What the plain path skips or draws otherwise.
-      release();
+      release(g, st);
       if (hasDot) drawPoint(s.x, s.dot, dotRgb);
       if (hasLine) drawLine(s.x, s.from, s.x, s.to, lineRgb);
       dotValue = lineValue = -1;
       continue;
     }
-    const double dx = s.x * sx;
-    const int x0 = std::max(0, edge(dx - half, w));
-    const int x1 = std::min(w, edge(dx + half, w));
-    Level dot{};
+    const double dx = s.x * g.sx;
+    const int x0 = std::max(0, edge(dx - g.half, g.w));
+    const int x1 = std::min(g.w, edge(dx + g.half, g.w));
+    Rows dot{};
     if (hasDot) {
-      dot = levelOf(s.dot);
-      before = now;
-      now = dot;
+      dot = levelOf(g, st, s.dot);
+      st.before = st.now;
+      st.now = dot;
     }
     if (x0 >= x1) continue;
     Band dotBand{x0, dot.y0, x1, dot.y1, 0};
     Band lineBand{x0, 0, x1, 0, 0};
     if (hasLine) {
-      const Level a = levelOf(s.from);
-      const Level b = levelOf(s.to);
+      const Rows a = levelOf(g, st, s.from);
+      const Rows b = levelOf(g, st, s.to);
       lineBand.y0 = std::min(a.y0, b.y0);
       lineBand.y1 = std::max(a.y1, b.y1);
     }
@@ -382,31 +543,31 @@ void QtCanvas::trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineCo
     const bool lineShows = hasLine && lineBand.y0 < lineBand.y1;
     if (dotShows) {
       if (!valueOf(dotRgb, dotValue) || whole(dotBand)) {
-        release();
+        release(grid(), st);
         drawPoint(s.x, s.dot, dotRgb);
         if (hasLine) drawLine(s.x, s.from, s.x, s.to, lineRgb);
         dotValue = lineValue = -1;
         continue;
       }
       dotBand.value = static_cast<uint>(dotValue);
-      drawn = true;
+      st.drawn = true;
       const bool covered = lineShows && lineBand.y0 <= dotBand.y0 && lineBand.y1 >= dotBand.y1;
-      if (!covered) paint(dotBand);
+      if (!covered) paint(grid(), st, dotBand);
     }
     if (lineShows) {
       if (!valueOf(lineRgb, lineValue) || whole(lineBand)) {
-        release();
+        release(grid(), st);
         drawLine(s.x, s.from, s.x, s.to, lineRgb);
         dotValue = lineValue = -1;
         continue;
       }
       lineBand.value = static_cast<uint>(lineValue);
-      drawn = true;
-      paint(lineBand);
+      st.drawn = true;
+      paint(grid(), st, lineBand);
     }
   }
-  release();
-  if (drawn) changed();
+  release(grid(), st);
+  if (st.drawn) changed();
 }
 
 void QtCanvas::drawLine(float x1, float y1, float x2, float y2, QRgb colour) {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "plots/plot_levels.h"
 #include "plots/plot_style.h"
 #include "window/main_context.h"
 
@@ -43,27 +44,25 @@ float level(const std::optional<double>& y) {
   return y ? static_cast<float>(*y) : kNone;
 }
 
-// The steps of one plot's trace, handed to its canvas a chunk at a time: a
-// redraw of a full log is a few calls rather than two for each sample.
-class TraceBatch {
- public:
-  TraceBatch(Canvas& pic, Rgb dot, Rgb line) : pic_(pic), dot_(dot), line_(line) {}
-  void add(const TraceStep& step) {
-    if (n_ == steps_.size()) flush();
-    steps_[n_++] = step;
-  }
-  void flush() {
-    if (n_ != 0) pic_.trace(std::span<const TraceStep>(steps_.data(), n_), dot_, line_);
-    n_ = 0;
-  }
+// Samples 2..last of one plot's trace, handed to its canvas a chunk at a
+// time: a redraw of a full log is a few calls rather than two for each
+// sample. `levels(first, out)` gives the levels of samples first.. into out,
+// `step(x, y, before)` the step of a sample at level y after one at `before`.
+constexpr std::size_t kChunk = 512;
 
- private:
-  Canvas& pic_;
-  Rgb dot_;
-  Rgb line_;
-  std::array<TraceStep, 512> steps_;
-  std::size_t n_ = 0;
-};
+template <typename Levels, typename Step>
+void drawTrace(Canvas& pic, int last, int scaleTime, Rgb dot, Rgb line, Levels levels, Step step) {
+  std::array<float, kChunk + 1> y;  // the sample before the chunk's first, then its own
+  std::array<float, kChunk> x;
+  std::array<TraceStep, kChunk> steps;
+  for (int i = 2; i <= last; i += static_cast<int>(kChunk)) {
+    const auto n = static_cast<std::size_t>(std::min<int>(kChunk, last - i + 1));
+    levels(i - 1, std::span<float>(y.data(), n + 1));
+    sampleXs(i, scaleTime, std::span<float>(x.data(), n));
+    for (std::size_t k = 0; k < n; ++k) steps[k] = step(x[k], y[k + 1], y[k]);
+    pic.trace(std::span<const TraceStep>(steps.data(), n), dot, line);
+  }
+}
 
 // Everything a plot's full drawing is made of, as bytes: the reference
 // line's presence, the scales, the samples drawn and their logged values.
@@ -92,26 +91,17 @@ class DrawingKey {
   std::vector<std::byte> bytes_;
 };
 
-// Levels of one sample and of the one before it on both plots.
-struct SampleLevels {
-  std::optional<double> thick;
-  std::optional<double> thickBefore;
-  std::optional<double> rate;
-  std::optional<double> rateBefore;
-  std::optional<double> rateEnd;  // where the rate connector ends
-};
-
 // On the thickness plot a point at the sample and a connector to the one
 // before (none without a level of the sample); on the rate plot a point at
 // the sample and a connector from the one before to the connector's end.
-TraceStep thicknessStep(float x, const SampleLevels& y) {
-  if (!y.thick) return {x, kNone, kNone, kNone};
-  return {x, level(y.thick), level(y.thick), level(y.thickBefore)};
+TraceStep thicknessStep(float x, float y, float before) {
+  if (std::isnan(y)) return {x, kNone, kNone, kNone};
+  return {x, y, y, before};
 }
 
-TraceStep rateStep(float x, const SampleLevels& y) {
-  if (!y.rateBefore || !y.rateEnd) return {x, level(y.rate), kNone, kNone};
-  return {x, level(y.rate), level(y.rateBefore), level(y.rateEnd)};
+TraceStep rateStep(float x, float y, float before, float end) {
+  if (std::isnan(before) || std::isnan(end)) return {x, y, kNone, kNone};
+  return {x, y, before, end};
 }
 
 }  // namespace
@@ -155,17 +145,15 @@ void SHOWPLOTS(MainContext& ctx) {
       }
     }
     pic1.setPenWidth(plot::kTracePen);
-    // Samples 2..TAKT_GO as drawSample draws them one by one, each level
-    // worked out once rather than once as the sample and again as the one before.
-    TraceBatch thick(pic1, plot::kPoint, plot::kThicknessConnector);
-    SampleLevels y;
-    if (last >= 2) y.thick = yThick(s.THICK_LOG[1], thr, s.SCALE_THICK);
-    for (int i = 2; i <= last; ++i) {
-      y.thickBefore = y.thick;
-      y.thick = yThick(s.THICK_LOG[static_cast<std::size_t>(i)], thr, s.SCALE_THICK);
-      thick.add(thicknessStep(static_cast<float>(xOf(i, s.SCALE_TIME)), y));
-    }
-    thick.flush();
+    // Samples 2..TAKT_GO as drawSample draws them one by one.
+    drawTrace(
+        pic1, last, s.SCALE_TIME, plot::kPoint, plot::kThicknessConnector,
+        [&](int first, std::span<float> out) {
+          thicknessLevels(
+              std::span(s.THICK_LOG).subspan(static_cast<std::size_t>(first), out.size()), thr,
+              s.SCALE_THICK, out);
+        },
+        [](float x, float y, float before) { return thicknessStep(x, y, before); });
     pic1.markDrawing(thickKey.bytes());
   }
 
@@ -176,17 +164,13 @@ void SHOWPLOTS(MainContext& ctx) {
       pic2.line(0.0F, plot::kRateReference, plot::kWidth, plot::kRateReference, plot::kReference);
     }
     pic2.setPenWidth(plot::kTracePen);
-    const double rateScale = s.RATE_SCALE;
-    TraceBatch rate(pic2, plot::kPoint, plot::kRateConnector);
-    SampleLevels y;
-    if (last >= 2) y.rate = yRate(s.RATE_LOG[1], rateScale, s.SCALE_RATE);
-    for (int i = 2; i <= last; ++i) {
-      y.rateBefore = y.rate;
-      y.rate = yRate(s.RATE_LOG[static_cast<std::size_t>(i)], rateScale, s.SCALE_RATE);
-      y.rateEnd = y.rate;
-      rate.add(rateStep(static_cast<float>(xOf(i, s.SCALE_TIME)), y));
-    }
-    rate.flush();
+    drawTrace(
+        pic2, last, s.SCALE_TIME, plot::kPoint, plot::kRateConnector,
+        [&](int first, std::span<float> out) {
+          rateLevels(std::span(s.RATE_LOG).subspan(static_cast<std::size_t>(first), out.size()),
+                     s.RATE_SCALE, s.SCALE_RATE, out);
+        },
+        [](float x, float y, float before) { return rateStep(x, y, before, y); });
     pic2.markDrawing(rateKey.bytes());
   }
   pic1.setPenWidth(plot::kTracePen);
@@ -201,18 +185,17 @@ void drawSample(MainContext& ctx, int i, std::optional<double> liveRate) {
   // With a zero threshold the thickness has no level: the rate plot alone shows the run.
   const int thr = s.current().THRESHOLD;
   const double rateScale = s.RATE_SCALE;
-  SampleLevels y;
-  y.thick = yThick(s.THICK_LOG[ui], thr, s.SCALE_THICK);
-  y.thickBefore = yThick(s.THICK_LOG[ui - 1], thr, s.SCALE_THICK);
-  y.rate = yRate(s.RATE_LOG[ui], rateScale, s.SCALE_RATE);
-  y.rateBefore = yRate(s.RATE_LOG[ui - 1], rateScale, s.SCALE_RATE);
-  y.rateEnd = liveRate ? yRate(*liveRate, rateScale, s.SCALE_RATE) : y.rate;
+  const float thick = level(yThick(s.THICK_LOG[ui], thr, s.SCALE_THICK));
+  const float thickBefore = level(yThick(s.THICK_LOG[ui - 1], thr, s.SCALE_THICK));
+  const float rate = level(yRate(s.RATE_LOG[ui], rateScale, s.SCALE_RATE));
+  const float rateBefore = level(yRate(s.RATE_LOG[ui - 1], rateScale, s.SCALE_RATE));
+  const float rateEnd = liveRate ? level(yRate(*liveRate, rateScale, s.SCALE_RATE)) : rate;
   const auto x = static_cast<float>(xOf(i, s.SCALE_TIME));
-  const TraceStep thick = thicknessStep(x, y);
-  const TraceStep rate = rateStep(x, y);
-  ctx.svc.pic1.trace(std::span<const TraceStep>(&thick, 1), plot::kPoint,
+  const TraceStep onThick = thicknessStep(x, thick, thickBefore);
+  const TraceStep onRate = rateStep(x, rate, rateBefore, rateEnd);
+  ctx.svc.pic1.trace(std::span<const TraceStep>(&onThick, 1), plot::kPoint,
                      plot::kThicknessConnector);
-  ctx.svc.pic2.trace(std::span<const TraceStep>(&rate, 1), plot::kPoint, plot::kRateConnector);
+  ctx.svc.pic2.trace(std::span<const TraceStep>(&onRate, 1), plot::kPoint, plot::kRateConnector);
 }
 
 }  // namespace vzr

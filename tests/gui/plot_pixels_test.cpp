@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QImage>
 #include <QtTest>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -174,6 +175,32 @@ std::vector<vzr::TraceStep> wanderingTrace() {
   return steps;
 }
 
+// Steps a few floats either side of where a band of the pen's width moves on
+// to the next column, going back and forth across each such edge, and then
+// the whole way back: samples that share their columns are taken together.
+std::vector<vzr::TraceStep> alongColumnEdges(double dpr, int pen) {
+  const double sx = static_cast<double>(std::lround(320 * dpr)) / 4800.0;
+  const double half = pen * dpr / 2.0;
+  std::vector<vzr::TraceStep> steps;
+  const auto add = [&steps](float x) {
+    const auto level = static_cast<float>(100 + 47 * static_cast<int>(steps.size() % 40));
+    steps.push_back({x, level, level, level + 20.0F});
+  };
+  for (int k = 0; k < 40; ++k) {
+    // Where the left edge moves on, and where the right one does.
+    for (const double dx : {k + 0.5 + half, k + 0.5 - half}) {
+      const auto edge = static_cast<float>(dx / sx);
+      const float below = std::nextafter(edge, 0.0F);
+      const float above = std::nextafter(edge, 1e9F);
+      for (const float x :
+           {edge, below, above, std::nextafter(below, 0.0F), edge, std::nextafter(above, 1e9F)})
+        add(x);
+    }
+  }
+  for (std::size_t k = steps.size(); k-- > 0;) add(steps[k].x);
+  return steps;
+}
+
 }  // namespace
 
 class PlotPixelsTest : public QObject {
@@ -240,6 +267,9 @@ class PlotPixelsTest : public QObject {
       c.line(0.0F, 0.0F, 4800.0F, 2370.0F, vzr::Rgb{255, 0, 0});
     };
     const std::vector<vzr::TraceStep> wandering = wanderingTrace();
+    const std::vector<vzr::TraceStep> edges1 = alongColumnEdges(1.0, 2);
+    const std::vector<vzr::TraceStep> edges2 = alongColumnEdges(2.0, 2);
+    const std::vector<vzr::TraceStep> edges15 = alongColumnEdges(1.5, 3);
     // A pen wider than the area: a dot covers all of it and starts the table again.
     const std::vector<vzr::TraceStep> covering{{1000.0F, 1000.0F, 1000.0F, 1200.0F},
                                                {2400.0F, 1200.0F, 800.0F, 1200.0F},
@@ -259,6 +289,10 @@ class PlotPixelsTest : public QObject {
         {"a table that fills up", 1.0, 2, nearlyFull, &wandering, QImage::Format_RGB32},
         {"in 32-bit pixels", 1.0, 2, slanted, &wandering, QImage::Format_RGB32},
         {"a dot over the whole area", 1.0, 400, grid, &covering, QImage::Format_Indexed8},
+        {"along the columns' edges", 1.0, 2, grid, &edges1, QImage::Format_Indexed8},
+        {"along the columns' edges, dense", 2.0, 2, grid, &edges2, QImage::Format_Indexed8},
+        {"along the columns' edges, fractional", 1.5, 3, nothing, &edges15,
+         QImage::Format_Indexed8},
     };
     for (const Case& c : cases) {
       QtCanvas batched(2370, QSize(320, 158), c.dpr);
