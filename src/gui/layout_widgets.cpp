@@ -11,7 +11,12 @@ namespace vzr::gui {
 
 void LayoutWidgets::add(const LayoutElement& e, QWidget* w) {
   w->setGeometry(scale_.rect(e.left, e.top, e.width, e.height));
-  w->setFont(qfont(e.font));
+  QFont font = qfont(e.font);
+  // A number display is laid out anew at every frame; its digits, point and
+  // sign need no shaping (the same pixels, tested), which was the largest
+  // part of drawing the frequency.
+  if ((e.flags & kFitText) != 0) font.setStyleStrategy(QFont::PreferNoShaping);
+  w->setFont(font);
   if (e.systemBackground) setBackground(w, colours::kSystemMenu);
   if (!e.name.empty()) {
     byName_[{std::string(e.name), e.row}] = w;
