@@ -30,6 +30,7 @@ enum ElementFlags : unsigned {
   kFitText = 1U << 1,    ///< a number display: the font shrinks until the whole text shows
   kDisplay = 1U << 2,    ///< a text box that only shows: read-only, and Tab passes it by
   kPressable = 1U << 3,  ///< a label or picture whose presses go to the program
+  kNumber = 1U << 4,     ///< shows only numbers (digits, point, sign): laid out without shaping
 };
 
 /// The control an element draws: a member of its window's controls, or for

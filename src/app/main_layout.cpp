@@ -96,11 +96,11 @@ constexpr std::array kFixed{
     // Right-hand side.
     LayoutElement{"", 0, K::Caption, 4980, 120, 315, 225, kSans975, Align::Left, "F =", true},
     LayoutElement{"labfreq", 0, K::Label, 5220, 30, 1725, 315, kArial1575, Align::Left, "", true,
-                  &MainControls::labfreq, kFitText},
+                  &MainControls::labfreq, kFitText | kNumber},
     LayoutElement{"", 0, K::Caption, 6960, 90, 375, 225, kSans825, Align::Left, "MГц", true},
     LayoutElement{"", 0, K::Caption, 5010, 780, 645, 225, kSans975, Align::Left, "Rate =", true},
     LayoutElement{"labdeprate", 0, K::Label, 5640, 600, 1155, 585, kArial30, Align::Left, "", true,
-                  &MainControls::labdeprate, kFitText},
+                  &MainControls::labdeprate, kFitText | kNumber},
     LayoutElement{"", 0, K::Caption, 6840, 750, 465, 255, kArial825, Align::Left, "A/sec", true},
     LayoutElement{"", 0, K::Caption, 5010, 1410, 645, 255, kSans825, Align::Left, "Время=", true},
     LayoutElement{"labtimego", 0, K::Label, 5700, 1380, 735, 315, kSans12Bold, Align::Left, "00.00",
@@ -117,16 +117,16 @@ constexpr std::array kFixed{
     LayoutElement{"Combo3", 0, K::ComboBox, 6390, 2790, 705, 420, kSans12, Align::Left, "", false,
                   &MainControls::Combo3},
     LayoutElement{"Text14", 0, K::TextBox, 4860, 3150, 615, 330, kArial12, Align::Centre, "", true,
-                  &MainControls::Text14, kDisplay},
+                  &MainControls::Text14, kDisplay | kNumber},
     LayoutElement{"", 0, K::Caption, 5430, 3240, 315, 255, kArial975, Align::Left, "А", true},
     // The material of the current layer: right of the threshold display, in
     // the free band between the port selector and the live thickness.
     LayoutElement{"Text18", 0, K::TextBox, 5820, 3285, 1485, 330, kSans975, Align::Centre, "", true,
                   &MainControls::Text18, kDisplay | kFitText},
     LayoutElement{"Text16", 0, K::TextBox, 4830, 3780, 1845, 855, kArial3225, Align::Right, "",
-                  false, &MainControls::Text16, kDisplay | kFitText},
+                  false, &MainControls::Text16, kDisplay | kFitText | kNumber},
     LayoutElement{"Text17", 0, K::TextBox, 4830, 4650, 1845, 810, kArial3225, Align::Right, "",
-                  false, &MainControls::Text17, kDisplay | kFitText},
+                  false, &MainControls::Text17, kDisplay | kFitText | kNumber},
     LayoutElement{"", 0, K::Caption, 4020, 4650, 855, 375, kSans12, Align::Left, "Режим", true},
     LayoutElement{"Label18", 0, K::Label, 4830, 6330, 375, 315, kArial12, Align::Right, "", true,
                   &MainControls::Label18, kPressable},
@@ -145,7 +145,7 @@ struct Column {
 };
 // The thickness column only shows; the operator types into the others.
 constexpr std::array kCellColumns{
-    Column{"tabthick", &MainControls::tabthick, 630, 645, kDisplay},
+    Column{"tabthick", &MainControls::tabthick, 630, 645, kDisplay | kNumber},
     Column{"tabporthic", &MainControls::tabporthic, 1440, 765, kNoFlags},
     Column{"tabp", &MainControls::tabp, 2370, 975, kNoFlags},
     Column{"tabz", &MainControls::tabz, 3480, 555, kNoFlags},

@@ -12,10 +12,10 @@ namespace vzr::gui {
 void LayoutWidgets::add(const LayoutElement& e, QWidget* w) {
   w->setGeometry(scale_.rect(e.left, e.top, e.width, e.height));
   QFont font = qfont(e.font);
-  // A number display is laid out anew at every frame; its digits, point and
+  // The number displays are laid out anew at every frame; digits, point and
   // sign need no shaping (the same pixels, tested), which was the largest
   // part of drawing the frequency.
-  if ((e.flags & kFitText) != 0) font.setStyleStrategy(QFont::PreferNoShaping);
+  if ((e.flags & kNumber) != 0) font.setStyleStrategy(QFont::PreferNoShaping);
   w->setFont(font);
   if (e.systemBackground) setBackground(w, colours::kSystemMenu);
   if (!e.name.empty()) {

@@ -1,6 +1,6 @@
 // The number displays lay out their text without shaping (the cheaper path,
 // taken at every frame): the pixels must be those of the shaped text, for the
-// characters a number is made of, at every size the fitting gives and at
+// characters a number is made of, at the sizes the fitting gives and at
 // pixel ratio 1 and 2.
 #include <QImage>
 #include <QLabel>
@@ -43,7 +43,7 @@ class NumberFontTest : public QObject {
     QWidget parent;
     int displays = 0;
     for (const vzr::LayoutElement& e : vzr::mainLayout()) {
-      if ((e.flags & vzr::kFitText) == 0) continue;
+      if ((e.flags & vzr::kNumber) == 0) continue;
       ++displays;
       std::unique_ptr<QWidget> w(vzr::gui::makeElementWidget(e, &parent));
       QVERIFY(w);
@@ -74,7 +74,9 @@ class NumberFontTest : public QObject {
         }
       }
     }
-    QVERIFY(displays >= 5);
+    // The frequency, the rate, the thickness, the threshold twice and the
+    // table's thickness column.
+    QVERIFY(displays >= 6);
   }
 };
 
