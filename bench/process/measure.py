@@ -11,12 +11,14 @@ pseudo-terminal, side by side with another program that takes the same
       Time from starting the process to the first request on the line; the
       programs take turns, run after run. Prints each one's median and
       spread in milliseconds and its median against the first program's.
-  measure.py poll    PROGRAM [PROGRAM...] [--seconds S] [--runs N]
+  measure.py poll    PROGRAM [PROGRAM...] [--seconds S] [--runs N] [--also PID]
       A device that answers every request with a frame of an oscillating
       crystal. The program's CPU use in percent of one core over S seconds
       of polling after start-up has settled, and the requests answered a
       second; the programs take turns, run after run, and each prints the
-      medians over the runs and its CPU against the first program's.
+      medians over the runs and its CPU against the first program's. With
+      --also PID, the CPU of that process over the same spans too (the X
+      server: work a program hands to it is not in its own figure).
   measure.py run     PROGRAM --layers FILE --probe DIR [--baseline OTHER]
                      [--run-log] [--seconds S] [--runs N]
       The program's CPU use during a run of the layer program FILE (started
@@ -237,7 +239,7 @@ def memory(args):
             print(f"    {parts} (MB)")
 
 
-def poll_once(program, seconds):
+def poll_once(program, seconds, also=None):
     master, slave, device = open_device()
     try:
         with tempfile.TemporaryDirectory() as data:
@@ -248,9 +250,11 @@ def poll_once(program, seconds):
                 serve_requests(master, 1.0)  # let start-up settle
                 t0 = time.monotonic()
                 c0 = cpu_ns(proc.pid)
+                a0 = cpu_ns(also) if also else 0
                 answered = serve_requests(master, seconds)
                 t1 = time.monotonic()
                 c1 = cpu_ns(proc.pid)
+                a1 = cpu_ns(also) if also else 0
                 if proc.poll() is not None:
                     sys.exit(f"{program} ended while polled")
             finally:
@@ -259,23 +263,27 @@ def poll_once(program, seconds):
     finally:
         os.close(master)
         os.close(slave)
-    return 100.0 * (c1 - c0) / 1e9 / (t1 - t0), answered / (t1 - t0)
+    span = 1e9 * (t1 - t0)
+    return 100.0 * (c1 - c0) / span, answered / (t1 - t0), 100.0 * (a1 - a0) / span
 
 
 def poll(args):
     samples = {p: [] for p in args.programs}
     for _ in range(args.runs):
         for p in args.programs:
-            samples[p].append(poll_once(p, args.seconds))
+            samples[p].append(poll_once(p, args.seconds, args.also))
     first = args.programs[0]
-    first_cpu = statistics.median(c for c, _ in samples[first])
+    first_cpu = statistics.median(c for c, _, _ in samples[first])
     for p in args.programs:
-        cpu = [c for c, _ in samples[p]]
+        cpu = [c for c, _, _ in samples[p]]
         line = (f"{p}: CPU median {statistics.median(cpu):.3f} % of a core (min {min(cpu):.3f}, "
-                f"max {max(cpu):.3f}), {statistics.median(r for _, r in samples[p]):.2f} "
+                f"max {max(cpu):.3f}), {statistics.median(r for _, r, _ in samples[p]):.2f} "
                 f"requests/s, {args.runs} runs of {args.seconds:g} s polling")
         if p != first and first_cpu > 0:
             line += f", {statistics.median(cpu) / first_cpu:.2f} x {first}"
+        if args.also:
+            line += (f"; process {args.also} meanwhile "
+                     f"{statistics.median(a for _, _, a in samples[p]):.3f} %")
         print(line)
 
 
@@ -330,9 +338,9 @@ def run(args):
         samples["program"].append(
             run_once(args.program, args.seconds, args.layers, args.probe, args.run_log))
     what = "during a run" + (" with the run log" if args.run_log else "")
-    base = statistics.median(c for c, _ in samples["baseline"]) if args.baseline else 0.0
+    base = statistics.median(c for c, *_ in samples["baseline"]) if args.baseline else 0.0
     if args.baseline:
-        cpu = [c for c, _ in samples["baseline"]]
+        cpu = [c for c, *_ in samples["baseline"]]
         print(f"{args.baseline}: CPU median {base:.3f} % of a core (min {min(cpu):.3f}, "
               f"max {max(cpu):.3f}) polling, {args.runs} runs of {args.seconds:g} s")
     cpu = [c for c, _ in samples["program"]]
@@ -396,6 +404,8 @@ def main():
     q.add_argument("programs", nargs="+", metavar="PROGRAM")
     q.add_argument("--seconds", type=float, default=20.0)
     q.add_argument("--runs", type=int, default=5)
+    q.add_argument("--also", type=int, metavar="PID",
+                   help="also give this process's CPU over the same spans (the X server, say)")
     r = sub.add_parser("run")
     r.add_argument("program")
     r.add_argument("--layers", required=True, help="a layer program file to run")
