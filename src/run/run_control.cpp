@@ -39,6 +39,9 @@ void start(MainContext& ctx) {
   takeRunThickness(s);
   restartRateHistory(s, ctx.svc.clock.steadyMs());
   showRunValues(ctx);
+  // The tick looks for the run's first new second every 50 ms.
+  ctx.lastTickInSameSecondMs.reset();
+  if (ctx.timers.Timer5) ctx.timers.Timer5->setInterval(kRunTickMs);
   enable(ctx.timers.Timer5);
   c.Text16.visible = true;
   c.Text17.visible = true;

@@ -24,6 +24,31 @@ bool absorbClockChange(ProgramState& s) {
   return true;
 }
 
+// Most ticks find the second that the tick before found: twenty wake-ups a
+// second for one that changes anything cost a fifth of a run's CPU. When a
+// new second is found and the tick before found the old one, the second
+// began between the two, so the next cannot begin before a second after
+// the earlier of them. The ticks in between, which would find nothing, are
+// left out: the next comes at the first of the 50 ms steps that reaches
+// kTickLeadMs before that, and the 50 ms steps go on from there, so every
+// second is found at the very tick that would have found it. Without such
+// a tick before (the run's first second, a clock set) none is left out.
+void paceTicks(MainContext& ctx, bool newSecond, bool clockSet) {
+  const std::int64_t now = ctx.svc.clock.steadyMs();
+  std::int64_t next = kRunTickMs;
+  if (newSecond && !clockSet && ctx.lastTickInSameSecondMs) {
+    const std::int64_t quiet = *ctx.lastTickInSameSecondMs + 1000 - kTickLeadMs - now;
+    if (quiet > kRunTickMs) next = (quiet + kRunTickMs - 1) / kRunTickMs * kRunTickMs;
+  }
+  if (!newSecond && !clockSet) {
+    ctx.lastTickInSameSecondMs = now;
+  } else {
+    ctx.lastTickInSameSecondMs.reset();
+  }
+  Timer* t = ctx.timers.Timer5.get();
+  if (t != nullptr && t->interval() != next) t->setInterval(static_cast<int>(next));
+}
+
 void tellLogFull(MainContext& ctx) {
   if (ctx.runLogFullTold) return;
   ctx.runLogFullTold = true;
@@ -45,6 +70,7 @@ void runTick(MainContext& ctx) {
   s.T_ELAPSED = s.T_NOW - s.T_START + s.T_ACCUM;
   c.labtimego.text = minutesSecondsText(wholeSeconds(s.T_ELAPSED));
   // A tick that finds the clock set has seen no second of run time go by.
+  paceTicks(ctx, s.T_NOW != s.T_LAST, clockSet);
   if (clockSet || s.T_NOW == s.T_LAST) {
     s.T_LAST = s.T_NOW;
     return;

@@ -22,10 +22,17 @@ inline constexpr std::string_view kLogFullText =
 /// Title of kLogFullText.
 inline constexpr std::string_view kLogFullTitle = "ЖУРНАЛ ЗАПОЛНЕН";
 
+/// How long before the earliest start of the next clock second the tick
+/// after a new second comes (the wall clock may run a little faster than
+/// the timers).
+inline constexpr int kTickLeadMs = 5;
+
 /// Whole seconds in a span of date-time days, rounded to the nearest second.
 std::int64_t wholeSeconds(double days);
 
-/// The Timer5 tick (every 50 ms while a run is active). Reads the clock into
+/// The Timer5 tick (every 50 ms while a run is active, leaving out the
+/// ticks after a new clock second that come before the next can begin).
+/// Reads the clock into
 /// T_NOW, updates T_ELAPSED and shows it in labtimego as "nn:ss". On the first
 /// tick of each new clock second it logs THICKNESS (rounded half to even, held
 /// at kLowestLoggedThickness and above) and RATE (single precision) as sample

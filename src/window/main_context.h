@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "state/program_state.h"
@@ -64,6 +66,9 @@ struct MainContext {
   bool noResponseOpen = false;
   /// The operator has been told that the run log is full; cleared with the log.
   bool runLogFullTold = false;
+  /// When (steadyMs) the run tick last found the clock second it had found
+  /// before; none at a run's start and after the clock was set.
+  std::optional<std::int64_t> lastTickInSameSecondMs{};
   /// KCAL holds the value read from the settings file (start-up got that
   /// far), so the exit may write it back.
   bool kcalLoaded = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "run/samples.h"
 #include "support/run_window.h"
@@ -107,19 +108,28 @@ TEST_F(Tick, TheRateConnectorEndsAtTheLiveRateNotItsSingle) {
   EXPECT_LT(connector.y2, 0.0F);
 }
 
-TEST_F(Tick, TicksWithinOneSecondOnlyRewriteTheElapsedTime) {
+TEST_F(Tick, WithinOneSecondTheTickComesOnceJustBeforeTheNext) {
   start();
   until(1020);
   ASSERT_EQ(s.TAKT_GO, 2);
   forgetDrawing();
+  // Second 1 was found at 1000 ms by the tick after the one at 950 ms, so
+  // second 2 cannot begin before 1950 ms: the ticks up to there are left
+  // out, and the one at 1950 ms only rewrites the elapsed time.
+  std::vector<std::int64_t> ticks;
   for (int i = 0; i < 19; ++i) {
-    t.w.context().c.labtimego.text = "typed";
+    t.w.context().c.labtimego.text = "marked";
     t.p.time.advance(50);  // up to 1970 ms, still second 1
-    EXPECT_EQ(c.labtimego.text, "00:01");
+    if (c.labtimego.text != "marked") {
+      EXPECT_EQ(c.labtimego.text, "00:01");
+      ticks.push_back(t.p.time.nowMs());
+    }
   }
+  EXPECT_EQ(ticks, std::vector<std::int64_t>{1970});  // the step that held 1950 ms
   EXPECT_EQ(s.TAKT_GO, 2);
   EXPECT_TRUE(pic1.ops.empty());
   EXPECT_TRUE(pic2.ops.empty());
+  // Second 2 is found by the tick at 2000 ms, as every 50 ms would find it.
   t.p.time.advance(30);
   EXPECT_EQ(s.TAKT_GO, 3);
   EXPECT_EQ(c.labtimego.text, "00:02");
