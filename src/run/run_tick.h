@@ -9,10 +9,9 @@ struct MainContext;
 
 /// Lowest thickness the run log holds, Å.
 inline constexpr std::int32_t kLowestLoggedThickness = -4;
-/// Longest the wall clock may move on between two ticks (a second apart at most,
-/// on a machine that keeps up) and still
-/// count as run time, in seconds. A longer move forwards, or any move backwards,
-/// is the system time being set.
+/// Longest the wall clock may move on between two ticks (at most a second
+/// apart on a machine that keeps up) and still count as run time, in seconds.
+/// A longer move forwards, or any move backwards, is the system time being set.
 inline constexpr std::int64_t kLongestTickGapSeconds = 10;
 
 /// The notice shown, once per log, when the run log is full.
