@@ -69,8 +69,8 @@ void runTick(MainContext& ctx) {
   const bool clockSet = absorbClockChange(s);
   s.T_ELAPSED = s.T_NOW - s.T_START + s.T_ACCUM;
   c.labtimego.text = minutesSecondsText(wholeSeconds(s.T_ELAPSED));
-  // A tick that finds the clock set has seen no second of run time go by.
   paceTicks(ctx, s.T_NOW != s.T_LAST, clockSet);
+  // A tick that finds the clock set has seen no second of run time go by.
   if (clockSet || s.T_NOW == s.T_LAST) {
     s.T_LAST = s.T_NOW;
     return;
