@@ -1,5 +1,7 @@
 #include "gui/layout_widgets.h"
 
+#include "gui/display_box.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +82,8 @@ QWidget* makeElementWidget(const LayoutElement& e, QWidget* parent) {
       return l;
     }
     case ElementKind::TextBox: {
-      auto* t = new QLineEdit(qs(e.caption), parent);
+      QLineEdit* t = (e.flags & kDisplay) != 0 ? new DisplayBox(qs(e.caption), parent)
+                                               : new QLineEdit(qs(e.caption), parent);
       t->setAlignment(qalign(e.align));
       t->setFrame(true);
       t->setTextMargins(0, 0, 0, 0);

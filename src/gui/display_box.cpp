@@ -1,0 +1,140 @@
+#include "gui/display_box.h"
+
+#include <QApplication>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <cmath>
+
+namespace vzr::gui {
+
+namespace {
+
+const QBrush& backgroundOf(const QWidget& w) {
+  return w.palette().brush(w.backgroundRole());
+}
+
+// The parent fills its background with one opaque colour and no sibling
+// below the box (shown or not: it may be shown later) reaches into it. The
+// pixels around the box's rounded frame are then that colour's.
+bool onlyParentBeneath(const QWidget& box) {
+  const QWidget* parent = box.parentWidget();
+  if (parent == nullptr || !parent->autoFillBackground()) return false;
+  const QBrush& fill = backgroundOf(*parent);
+  if (fill.style() != Qt::SolidPattern || !fill.isOpaque()) return false;
+  for (const QObject* o : parent->children()) {
+    if (o == &box) return true;  // the siblings after it lie above it
+    const auto* w = qobject_cast<const QWidget*>(o);
+    if (w != nullptr && !w->isWindow() && w->geometry().intersects(box.geometry())) return false;
+  }
+  return false;
+}
+
+bool whole(qreal v) {
+  return std::abs(v - std::round(v)) < 1e-9;
+}
+
+/// The application's style, except that a display box draws its panel.
+class DisplayBoxStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  /// One for all boxes, of the application's style at the time.
+  static QStyle* instance() {
+    static QPointer<DisplayBoxStyle> style;
+    const QString name = QApplication::style()->name();
+    if (style.isNull() || style->baseStyle()->name() != name) {
+      style = new DisplayBoxStyle(QStyleFactory::create(name));
+      style->setParent(QCoreApplication::instance());
+    }
+    return style.data();
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_PanelLineEdit && option != nullptr && painter != nullptr)
+      if (const auto* box = dynamic_cast<const DisplayBox*>(widget))
+        if (box->drawPanel(*option, *painter, *baseStyle())) return;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+};
+
+}  // namespace
+
+DisplayBox::DisplayBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+  setStyle(DisplayBoxStyle::instance());
+  // The parent repaints a new background around an opaque child, not under
+  // it: the box paints it anew.
+  if (parent != nullptr) parent->installEventFilter(this);
+}
+
+bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
+                           const QStyle& style) const {
+  if (!paintsBackground_ || option.rect != rect()) return false;
+  // The picture is drawn in the target's own image format over the same
+  // background, and lands on whole device pixels: the style's drawing there
+  // would give the same pixels. A fractional ratio or offset would not.
+  const QPaintEngine* engine = painter.paintEngine();
+  if (engine == nullptr || engine->paintDevice()->devType() != QInternal::Image) return false;
+  const QTransform t = painter.deviceTransform();
+  const qreal ratio = t.m11();
+  if (t.type() > QTransform::TxScale || t.m22() != ratio || !whole(t.dx()) || !whole(t.dy()) ||
+      !whole(width() * ratio) || !whole(height() * ratio))
+    return false;
+  const PanelKey key{size(),
+                     ratio,
+                     static_cast<const QImage*>(engine->paintDevice())->format(),
+                     int(option.state),
+                     option.palette.cacheKey(),
+                     int(option.palette.currentColorGroup()),
+                     backgroundOf(*parentWidget()).color().rgba()};
+  if (panel_.isNull() || !(key == panelKey_)) {
+    panel_ = QImage(size() * ratio, key.format);
+    panel_.setDevicePixelRatio(ratio);
+    panel_.fill(QColor::fromRgba(key.beneath));
+    QPainter on(&panel_);
+    style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &on, this);
+    panelKey_ = key;
+  }
+  painter.drawImage(QPoint(0, 0), panel_);
+  return true;
+}
+
+void DisplayBox::settleBackground() {
+  paintsBackground_ = onlyParentBeneath(*this);
+  setAttribute(Qt::WA_OpaquePaintEvent, paintsBackground_);
+}
+
+void DisplayBox::showEvent(QShowEvent* event) {
+  settleBackground();
+  QLineEdit::showEvent(event);
+}
+
+void DisplayBox::moveEvent(QMoveEvent* event) {
+  settleBackground();
+  QLineEdit::moveEvent(event);
+}
+
+void DisplayBox::resizeEvent(QResizeEvent* event) {
+  settleBackground();
+  QLineEdit::resizeEvent(event);
+}
+
+bool DisplayBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::PaletteChange) {
+    settleBackground();
+    update();
+  }
+  return QLineEdit::eventFilter(watched, event);
+}
+
+void DisplayBox::paintEvent(QPaintEvent* event) {
+  if (paintsBackground_) QPainter(this).fillRect(event->rect(), backgroundOf(*parentWidget()));
+  QLineEdit::paintEvent(event);
+}
+
+}  // namespace vzr::gui
