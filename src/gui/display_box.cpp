@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPaintEngine>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
@@ -74,28 +73,33 @@ DisplayBox::DisplayBox(const QString& text, QWidget* parent) : QLineEdit(text, p
 
 bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
                            const QStyle& style) const {
-  if (!paintsBackground_ || option.rect != rect()) return false;
+  if (!paintsBackground_) return false;
+  const QColor beneath = backgroundOf(*parentWidget()).color();
   // The picture is drawn in the target's own image format over the same
   // background, and lands on whole device pixels: the style's drawing there
   // would give the same pixels. A fractional ratio or offset would not.
   const QPaintEngine* engine = painter.paintEngine();
-  if (engine == nullptr || engine->paintDevice()->devType() != QInternal::Image) return false;
   const QTransform t = painter.deviceTransform();
   const qreal ratio = t.m11();
-  if (t.type() > QTransform::TxScale || t.m22() != ratio || !whole(t.dx()) || !whole(t.dy()) ||
-      !whole(width() * ratio) || !whole(height() * ratio))
+  if (option.rect != rect() || engine == nullptr ||
+      engine->paintDevice()->devType() != QInternal::Image || t.type() > QTransform::TxScale ||
+      t.m22() != ratio || !whole(t.dx()) || !whole(t.dy()) || !whole(width() * ratio) ||
+      !whole(height() * ratio)) {
+    // The style draws over the background the box owes its parent.
+    painter.fillRect(rect(), beneath);
     return false;
+  }
   const PanelKey key{size(),
                      ratio,
                      static_cast<const QImage*>(engine->paintDevice())->format(),
                      int(option.state),
                      option.palette.cacheKey(),
                      int(option.palette.currentColorGroup()),
-                     backgroundOf(*parentWidget()).color().rgba()};
+                     beneath.rgba()};
   if (panel_.isNull() || !(key == panelKey_)) {
     panel_ = QImage(size() * ratio, key.format);
     panel_.setDevicePixelRatio(ratio);
-    panel_.fill(QColor::fromRgba(key.beneath));
+    panel_.fill(beneath);
     QPainter on(&panel_);
     style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &on, this);
     panelKey_ = key;
@@ -130,11 +134,6 @@ bool DisplayBox::eventFilter(QObject* watched, QEvent* event) {
     update();
   }
   return QLineEdit::eventFilter(watched, event);
-}
-
-void DisplayBox::paintEvent(QPaintEvent* event) {
-  if (paintsBackground_) QPainter(this).fillRect(event->rect(), backgroundOf(*parentWidget()));
-  QLineEdit::paintEvent(event);
 }
 
 }  // namespace vzr::gui

@@ -23,14 +23,14 @@ class DisplayBox : public QLineEdit {
 
   /// Draws the panel `option` describes from the kept picture, drawing that
   /// first with `style` when the panel changed. False where the picture
-  /// would not give the very same pixels: the caller draws the panel itself.
+  /// would not give the very same pixels: the caller draws the panel itself,
+  /// over the background the box has painted if it paints it.
   bool drawPanel(const QStyleOption& option, QPainter& painter, const QStyle& style) const;
 
  protected:
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
