@@ -1,6 +1,7 @@
 #include "gui/layout_widgets.h"
 
 #include "gui/display_box.h"
+#include "gui/number_label.h"
 
 #include <QAction>
 #include <QLabel>
@@ -74,7 +75,8 @@ QWidget* makeElementWidget(const LayoutElement& e, QWidget* parent) {
   switch (e.kind) {
     case ElementKind::Caption:
     case ElementKind::Label: {
-      auto* l = new QLabel(qs(e.caption), parent);
+      QLabel* l = (e.flags & kNumber) != 0 ? new NumberLabel(qs(e.caption), parent)
+                                           : new QLabel(qs(e.caption), parent);
       l->setTextFormat(Qt::PlainText);
       l->setAlignment(qalign(e.align));
       l->setWordWrap((e.flags & kWrap) != 0);

@@ -1,0 +1,215 @@
+// The number displays draw themselves in fewer steps than the plain Qt
+// widgets they are: a display box paints its parent's background and its
+// panel from a kept picture, a number label fills its background and draws
+// its text with one painter. Their pixels must be the plain widgets' through
+// every change a display goes through (texts, colours, enabling, a border,
+// the font), at pixel ratio 1, 1.5 and 2, both when the window is drawn
+// whole and when a change repaints the display alone.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QtTest>
+#include <functional>
+
+#include "gui/display_box.h"
+#include "gui/main_view.h"
+#include "gui/number_label.h"
+#include "gui/widget_helpers.h"
+
+namespace {
+
+using vzr::Rgb;
+
+constexpr Rgb kGrey{212, 208, 200};
+constexpr Rgb kWhite{255, 255, 255};
+constexpr Rgb kAmber{255, 191, 0};
+constexpr Rgb kRed{255, 0, 0};
+
+enum class Kind { Box, Label };
+
+void setText(QWidget& w, const QString& text) {
+  if (auto* l = qobject_cast<QLabel*>(&w)) l->setText(text);
+  if (auto* e = qobject_cast<QLineEdit*>(&w)) e->setText(text);
+}
+
+// A window like the main one: a client of one colour, perhaps a caption
+// beneath, and the display made as the layout makes it.
+struct Form {
+  QWidget window;
+  QWidget* display = nullptr;
+
+  Form(Kind kind, bool ours, Qt::Alignment align, const QRect& where, bool captionBeneath) {
+    window.setAutoFillBackground(true);
+    vzr::gui::setBackground(&window, kGrey);
+    window.resize(200, 100);
+    if (captionBeneath) {
+      auto* caption = new QLabel("Толщина", &window);
+      caption->setAutoFillBackground(true);
+      caption->setGeometry(where.adjusted(-6, -6, 0, 0));
+    }
+    if (kind == Kind::Box) {
+      QLineEdit* box = ours ? new vzr::gui::DisplayBox("0", &window) : new QLineEdit("0", &window);
+      box->setAlignment(align);
+      box->setTextMargins(0, 0, 0, 0);
+      box->setReadOnly(true);
+      box->setFocusPolicy(Qt::NoFocus);
+      display = box;
+    } else {
+      QLabel* label = ours ? new vzr::gui::NumberLabel("0", &window) : new QLabel("0", &window);
+      label->setTextFormat(Qt::PlainText);
+      label->setAlignment(align);
+      label->setAutoFillBackground(true);
+      vzr::gui::setBackground(label, kGrey);
+      display = label;
+    }
+    display->setGeometry(where);
+    QFont f("Arial");
+    f.setPointSizeF(18);
+    f.setBold(true);
+    display->setFont(f);
+  }
+};
+
+QImage rendered(QWidget& w, double dpr) {
+  QImage img(w.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(dpr);
+  img.fill(Qt::transparent);
+  w.render(&img);
+  return img;
+}
+
+QImage onScreen(QWidget& w) {
+  return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What a display goes through during a session, in order: each step after
+// the one before, so a picture kept from an earlier state would show.
+struct Step {
+  const char* what;
+  std::function<void(QWidget&)> apply;
+};
+
+std::vector<Step> steps() {
+  using vzr::gui::setBackground;
+  return {
+      {"first text", [](QWidget& d) { setText(d, "5990000.00"); }},
+      {"next text", [](QWidget& d) { setText(d, "1234.5"); }},
+      {"white", [](QWidget& d) { setBackground(&d, kWhite); }},
+      {"amber", [](QWidget& d) { setBackground(&d, kAmber); }},
+      {"text on amber", [](QWidget& d) { setText(d, "-12.34"); }},
+      {"red", [](QWidget& d) { setBackground(&d, kRed); }},
+      {"disabled", [](QWidget& d) { d.setEnabled(false); }},
+      {"text while disabled", [](QWidget& d) { setText(d, "100"); }},
+      {"enabled, white",
+       [](QWidget& d) {
+         d.setEnabled(true);
+         setBackground(&d, kWhite);
+       }},
+      {"a border",
+       [](QWidget& d) {
+         if (auto* l = qobject_cast<QLabel*>(&d)) l->setFrameShape(QFrame::Box);
+         setText(d, "15.8");
+       }},
+      {"no border",
+       [](QWidget& d) {
+         if (auto* l = qobject_cast<QLabel*>(&d)) l->setFrameShape(QFrame::NoFrame);
+         setText(d, "15.9");
+       }},
+      {"window colour changed", [](QWidget& d) { setBackground(d.parentWidget(), kWhite); }},
+      {"too long to fit", [](QWidget& d) { setText(d, "01234567.8901234567"); }},
+      {"empty", [](QWidget& d) { setText(d, ""); }},
+      {"smaller font",
+       [](QWidget& d) {
+         QFont f = d.font();
+         f.setPointSizeF(f.pointSizeF() * 0.95);
+         d.setFont(f);
+         setText(d, "9876543.21");
+       }},
+  };
+}
+
+struct Case {
+  const char* what;
+  Kind kind;
+  Qt::Alignment align;
+  QRect where;
+  bool captionBeneath;
+};
+
+const Case kCases[] = {
+    {"box, right aligned", Kind::Box, Qt::AlignRight | Qt::AlignVCenter, {20, 20, 123, 57}, false},
+    {"box, centred", Kind::Box, Qt::AlignHCenter | Qt::AlignVCenter, {31, 17, 90, 40}, false},
+    {"box, left aligned", Kind::Box, Qt::AlignLeft | Qt::AlignVCenter, {5, 50, 150, 30}, false},
+    {"box over a caption", Kind::Box, Qt::AlignRight | Qt::AlignVCenter, {20, 20, 123, 57}, true},
+    {"label, left aligned",
+     Kind::Label,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     {20, 20, 115, 21},
+     false},
+    {"label, centred", Kind::Label, Qt::AlignHCenter | Qt::AlignVCenter, {31, 17, 77, 39}, false},
+    {"label, right aligned",
+     Kind::Label,
+     Qt::AlignRight | Qt::AlignVCenter,
+     {5, 50, 150, 30},
+     true},
+};
+
+}  // namespace
+
+class NumberDisplaysTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { vzr::gui::installFontSubstitutes(); }
+
+  void drawAsThePlainWidgetsWhenDrawnWhole() {
+    for (const Case& c : kCases) {
+      for (const double dpr : {1.0, 2.0, 1.5}) {
+        Form plain(c.kind, false, c.align, c.where, c.captionBeneath);
+        Form ours(c.kind, true, c.align, c.where, c.captionBeneath);
+        plain.window.show();
+        ours.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
+        for (const Step& s : steps()) {
+          s.apply(*plain.display);
+          s.apply(*ours.display);
+          const QString where = QString("%1, %2, ratio %3").arg(c.what, s.what).arg(dpr);
+          QVERIFY2(rendered(ours.window, dpr) == rendered(plain.window, dpr), qPrintable(where));
+        }
+      }
+    }
+  }
+
+  void drawAsThePlainWidgetsWhenRepaintedAlone() {
+    for (const Case& c : kCases) {
+      Form plain(c.kind, false, c.align, c.where, c.captionBeneath);
+      Form ours(c.kind, true, c.align, c.where, c.captionBeneath);
+      plain.window.show();
+      ours.window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&plain.window));
+      QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
+      for (const Step& s : steps()) {
+        s.apply(*plain.display);
+        s.apply(*ours.display);
+        QCoreApplication::processEvents();
+        QVERIFY2(onScreen(ours.window) == onScreen(plain.window),
+                 qPrintable(QString("%1, %2").arg(c.what, s.what)));
+      }
+    }
+  }
+
+  void aBoxPaintsTheBackgroundOnlyWhereNothingLiesBeneath() {
+    for (const Case& c : kCases) {
+      if (c.kind != Kind::Box) continue;
+      Form ours(c.kind, true, c.align, c.where, c.captionBeneath);
+      ours.window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
+      QCOMPARE(static_cast<vzr::gui::DisplayBox*>(ours.display)->paintsBackground(),
+               !c.captionBeneath);
+    }
+  }
+};
+
+QTEST_MAIN(NumberDisplaysTest)
+#include "number_displays_test.moc"
