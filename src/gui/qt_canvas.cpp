@@ -387,9 +387,45 @@ void QtCanvas::bindPixels() {
   height_ = image_.height();
 }
 
-void QtCanvas::notifyChange() {
-  changed_ = true;
-  if (onChange_) onChange_();
+void QtCanvas::notifyChange(const QRect& area) {
+  drawn_ |= area;
+  if (onChange_) onChange_(drawn_);
+}
+
+QRect QtCanvas::traceArea(std::span<const TraceStep> steps) const {
+  // A full redraw starts from the background, which covers the image: only
+  // the few steps of a new sample are worth bounding.
+  constexpr std::size_t kBounded = 16;
+  const QRect all(0, 0, width_, height_);
+  if (steps.size() > kBounded) return all;
+  // The pixels a value can reach: its coordinate, the pen's half width and
+  // a pixel for rounding on either side.
+  const double reach = penWidth_ * dpr_ / 2.0 + 1.0;
+  double x0 = width_;
+  double x1 = 0.0;
+  double y0 = height_;
+  double y1 = 0.0;
+  for (const TraceStep& st : steps) {
+    if (std::isnan(st.x)) continue;
+    if (!std::isfinite(st.x)) return all;
+    bool any = false;
+    for (const float v : {st.dot, st.from, st.to}) {
+      if (std::isnan(v)) continue;
+      if (!std::isfinite(v)) return all;
+      y0 = std::min(y0, v * sy_ - reach);
+      y1 = std::max(y1, v * sy_ + reach);
+      any = true;
+    }
+    if (!any) continue;
+    x0 = std::min(x0, st.x * sx_ - reach);
+    x1 = std::max(x1, st.x * sx_ + reach);
+  }
+  const auto to = [](double v, int limit) {
+    return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+  };
+  const int left = to(std::floor(x0), width_);
+  const int top = to(std::floor(y0), height_);
+  return QRect(left, top, to(std::ceil(x1), width_) - left, to(std::ceil(y1), height_) - top);
 }
 
 void QtCanvas::fillDevice(double x0, double y0, double x1, double y1, QRgb colour) {
@@ -423,7 +459,7 @@ void QtCanvas::fillDevice(double x0, double y0, double x1, double y1, QRgb colou
       std::fill(row + ix0, row + ix1, static_cast<QRgb>(value));
     }
   }
-  changed();
+  changed(QRect(ix0, iy0, ix1 - ix0, iy1 - iy0));
 }
 
 bool QtCanvas::holdsDrawing(std::span<const std::byte> key) const {
@@ -567,7 +603,7 @@ void QtCanvas::trace(std::span<const TraceStep> steps, Rgb dotColour, Rgb lineCo
     }
   }
   release(grid(), st);
-  if (st.drawn) changed();
+  if (st.drawn) changed(traceArea(steps));
 }
 
 void QtCanvas::drawLine(float x1, float y1, float x2, float y2, QRgb colour) {
@@ -616,15 +652,17 @@ void QtCanvas::drawPoint(float x, float y, QRgb colour) {
   fillDevice(dx - half, dy - half, dx + half, dy + half, colour);
 }
 
-void drawInStrips(QPainter& p, const QImage& image) {
+void drawInStrips(QPainter& p, const QImage& image, const QRect& area) {
   // The painter hands a drawing of more than about 96 rows to threads of its
   // own, and the hand-over (waking them, waiting for the last) costs more than
   // the rows; on a busy machine the wait is far longer.
   constexpr int kRows = 64;
   const double dpr = image.devicePixelRatio();
-  for (int y = 0; y < image.height(); y += kRows) {
-    const int rows = std::min(kRows, image.height() - y);
-    p.drawImage(QPointF(0.0, y / dpr), image, QRectF(0, y, image.width(), rows));
+  const QRect part = area.isEmpty() ? image.rect() : area & image.rect();
+  for (int y = part.top(); y <= part.bottom(); y += kRows) {
+    const int rows = std::min(kRows, part.bottom() + 1 - y);
+    p.drawImage(QPointF(part.left() / dpr, y / dpr), image,
+                QRectF(part.left(), y, part.width(), rows));
   }
 }
 
@@ -640,13 +678,26 @@ PlotWidget::PlotWidget(double logicalHeight, QWidget* parent)
   // A hidden widget gets its resize event only when shown; the program may
   // draw before that, so the widget starts at the canvas's size.
   resize(canvas_->pixelSize());
-  canvas_->setOnChange([this] { update(); });
+  follow();
 }
 
 PlotWidget::PlotWidget(QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(&canvas) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   resize(canvas_->pixelSize());
-  canvas_->setOnChange([this] { update(); });
+  follow();
+}
+
+void PlotWidget::follow() {
+  // A new sample changes a few columns: only those are repainted and sent
+  // to the screen, not the whole plot.
+  canvas_->setOnChange([this](const QRect& deviceArea) {
+    const double dpr = canvas_->devicePixelRatio();
+    const int left = static_cast<int>(std::floor(deviceArea.left() / dpr));
+    const int top = static_cast<int>(std::floor(deviceArea.top() / dpr));
+    const int right = static_cast<int>(std::ceil((deviceArea.right() + 1) / dpr));
+    const int bottom = static_cast<int>(std::ceil((deviceArea.bottom() + 1) / dpr));
+    update(left, top, right - left, bottom - top);
+  });
 }
 
 PlotWidget::~PlotWidget() {
@@ -662,11 +713,17 @@ void PlotWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
 }
 
-void PlotWidget::paintEvent(QPaintEvent*) {
+void PlotWidget::paintEvent(QPaintEvent* event) {
   // The widget may have moved to a screen of another pixel ratio.
   if (devicePixelRatioF() != canvas_->devicePixelRatio()) fitCanvas();
+  const double dpr = canvas_->devicePixelRatio();
+  const QRect r = event->rect();
+  const int left = static_cast<int>(std::floor(r.left() * dpr));
+  const int top = static_cast<int>(std::floor(r.top() * dpr));
+  const QRect area(left, top, static_cast<int>(std::ceil((r.right() + 1) * dpr)) - left,
+                   static_cast<int>(std::ceil((r.bottom() + 1) * dpr)) - top);
   QPainter p(this);
-  drawInStrips(p, canvas_->image());
+  drawInStrips(p, canvas_->image(), area);
   canvas_->markShown();
 }
 

@@ -48,11 +48,14 @@ class QtCanvas : public Canvas {
   double devicePixelRatio() const { return dpr_; }
   QSize pixelSize() const { return size_; }
 
-  /// Runs `onChange` at the first drawing after each markShown(), so that the
-  /// view asks for one repaint per batch of drawing, not one per call.
-  void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  /// Runs `onChange` with the area of device pixels drawn since markShown()
+  /// each time that area grows, so that the view repaints only what changed:
+  /// a batch that starts by filling the whole image asks once.
+  void setOnChange(std::function<void(const QRect& deviceArea)> onChange) {
+    onChange_ = std::move(onChange);
+  }
   /// The view has shown the image as it is now.
-  void markShown() { changed_ = false; }
+  void markShown() { drawn_ = QRect(); }
 
   void clear() override;
   void setPenWidth(int px) override { penWidth_ = px < 1 ? 1 : px; }
@@ -81,11 +84,15 @@ class QtCanvas : public Canvas {
   void resetTable(QRgb first);
   void toDirectColour();
   void bindPixels();
-  void changed() {
+  // Pixels of `area` (device pixels, within the image) may have changed.
+  void changed(const QRect& area) {
     marked_ = false;
-    if (!changed_) notifyChange();
+    if (!drawn_.contains(area)) notifyChange(area);
   }
-  void notifyChange();
+  void changed() { changed(QRect(0, 0, width_, height_)); }
+  void notifyChange(const QRect& area);
+  // The device pixels a trace of these steps may write, as a bound.
+  QRect traceArea(std::span<const TraceStep> steps) const;
 
   double logicalHeight_;
   QSize size_;
@@ -109,17 +116,18 @@ class QtCanvas : public Canvas {
   int tableSize_ = 0;
   QRgb lastColour_ = 0;
   uint lastValue_ = 0;
-  bool changed_ = false;
+  QRect drawn_;  // device pixels drawn since markShown()
   // The key of the drawing the image holds, while marked_.
   std::vector<std::byte> mark_;
   bool marked_ = false;
-  std::function<void()> onChange_;
+  std::function<void(const QRect&)> onChange_;
 };
 
 /// Draws `image` (carrying its pixel ratio) at the painter's origin, as one
 /// drawImage() would, a band of rows at a time so that the painter does it on
-/// the calling thread.
-void drawInStrips(QPainter& p, const QImage& image);
+/// the calling thread. Only the image's pixels within `area` (device pixels)
+/// when it is not empty.
+void drawInStrips(QPainter& p, const QImage& image, const QRect& area = {});
 
 /// A widget showing one plot: it owns the canvas, keeps the image at its own
 /// size and pixel ratio, and repaints by drawing the image (drawInStrips).
@@ -143,6 +151,7 @@ class PlotWidget : public QWidget {
 
  private:
   void fitCanvas();
+  void follow();
   std::unique_ptr<QtCanvas> own_;
   QtCanvas* canvas_;
 };

@@ -5,6 +5,7 @@
 #include "window/main_context.h"
 
 #include <QImage>
+#include <QScreen>
 #include <QtTest>
 #include <limits>
 
@@ -95,6 +96,53 @@ class PlotCanvasTest : public QObject {
     QCOMPARE(at(t, 160, 60), kBackground);
   }
 
+  // A new sample repaints only the columns it drew; whatever is drawn, the
+  // window shows the canvas as it stands: new samples rising, falling,
+  // beyond the top, missing, a threshold typed, a redraw and a clear.
+  void theWindowShowsTheCanvasAfterEveryDrawing() {
+    Run run;
+    QWidget window;
+    vzr::PlotWidget thick(run.thick, &window);
+    vzr::PlotWidget rate(run.rate, &window);
+    rate.move(0, kThickSize.height() + 2);
+    window.resize(kThickSize.width(), kThickSize.height() + kRateSize.height() + 2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto shows = [&](const char* what) {
+      QCoreApplication::processEvents();
+      const QImage screen = window.screen()->grabWindow(window.winId()).toImage();
+      for (auto [w, c] : {std::pair{&thick, &run.thick}, std::pair{&rate, &run.rate}}) {
+        const QImage shown =
+            screen.copy(QRect(w->pos(), w->size())).convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == c->image().convertToFormat(QImage::Format_RGB32), what);
+      }
+    };
+    vzr::SHOWPLOTS(run.ctx);
+    shows("the first drawing");
+    const auto sample = [&](int i, int thickness, float rateValue) {
+      auto& s = run.p.state;
+      s.TAKT_GO = i;
+      s.THICK_LOG[static_cast<std::size_t>(i)] = thickness;
+      s.RATE_LOG[static_cast<std::size_t>(i)] = rateValue;
+      vzr::drawSample(run.ctx, i, rateValue);
+    };
+    sample(201, 700, 5.0F);
+    shows("a step up");
+    sample(202, 100, 0.5F);
+    shows("a step down");
+    sample(203, 5000, 50.0F);
+    shows("beyond the top");
+    sample(204, 5000, std::numeric_limits<float>::quiet_NaN());
+    shows("a missing rate");
+    sample(205, 710, std::numeric_limits<float>::infinity());
+    shows("an endless rate");
+    run.p.state.program.layer(1).THRESHOLD = 800;
+    vzr::SHOWPLOTS(run.ctx);
+    shows("a threshold typed");
+    run.rate.clear();
+    shows("a clear");
+  }
+
   void keepsTheDrawingUntilCleared() {
     Run run;
     vzr::SHOWPLOTS(run.ctx);
@@ -129,8 +177,8 @@ class PlotCanvasTest : public QObject {
     Run run;
     int thickChanges = 0;
     int rateChanges = 0;
-    run.thick.setOnChange([&] { ++thickChanges; });
-    run.rate.setOnChange([&] { ++rateChanges; });
+    run.thick.setOnChange([&](const QRect&) { ++thickChanges; });
+    run.rate.setOnChange([&](const QRect&) { ++rateChanges; });
     const auto redraw = [&] {
       run.thick.markShown();
       run.rate.markShown();

@@ -309,26 +309,48 @@ class PlotPixelsTest : public QObject {
     }
   }
 
-  // The widget draws its plot a band of rows at a time: on the window the
-  // same pixels as the whole image drawn at once, at any pixel ratio.
+  // The widget draws its plot a band of rows at a time, and of a repaint
+  // only the part asked for: on the window the same pixels as the whole
+  // image drawn at once, there and nowhere else, at any pixel ratio.
   void theBandsOfRowsAreTheWholeImage() {
     for (const double dpr : {1.0, 1.25, 1.5, 2.0, 3.0}) {
       const Drawn drawn = draw(kScenes[0], dpr);
       for (const QImage& image : {drawn.thick, drawn.thick.convertToFormat(QImage::Format_RGB32)}) {
-        QImage whole(image.size(), QImage::Format_RGB32);
-        whole.setDevicePixelRatio(dpr);
-        whole.fill(Qt::white);
-        QImage bands = whole.copy();
+        QImage white(image.size(), QImage::Format_RGB32);
+        white.setDevicePixelRatio(dpr);
+        white.fill(Qt::white);
+        QImage whole = white.copy();
         {
           QPainter p(&whole);
           p.drawImage(QPointF(0, 0), image);
         }
-        {
-          QPainter p(&bands);
-          vzr::drawInStrips(p, image);
+        // A few columns (a new sample), an odd corner, a band of rows, all.
+        const QRect parts[] = {{},
+                               {213, 0, 7, image.height()},
+                               {1, 3, 5, 7},
+                               {0, 65, image.width(), 70},
+                               image.rect()};
+        for (const QRect& part : parts) {
+          QImage bands = white.copy();
+          {
+            QPainter p(&bands);
+            vzr::drawInStrips(p, image, part);
+          }
+          QImage expected = white.copy();
+          const QRect inside = part.isEmpty() ? image.rect() : part;
+          for (int y = inside.top(); y <= inside.bottom(); ++y)
+            std::memcpy(expected.scanLine(y) + inside.left() * 4,
+                        whole.constScanLine(y) + inside.left() * 4,
+                        static_cast<std::size_t>(inside.width()) * 4);
+          const QString diff = byteDifference(bands, expected);
+          QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("at %1, %2,%3 %4x%5: ")
+                                                  .arg(dpr)
+                                                  .arg(part.x())
+                                                  .arg(part.y())
+                                                  .arg(part.width())
+                                                  .arg(part.height()) +
+                                              diff));
         }
-        const QString diff = byteDifference(bands, whole);
-        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("at %1: ").arg(dpr) + diff));
       }
     }
   }
