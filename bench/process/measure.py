@@ -20,11 +20,11 @@ pseudo-terminal, side by side with another program that takes the same
       --also PID, the CPU of that process over the same spans too (the X
       server: work a program hands to it is not in its own figure).
   measure.py run     PROGRAM --layers FILE --probe DIR [--baseline OTHER]
-                     [--run-log] [--seconds S] [--runs N]
+                     [--run-log] [--seconds S] [--runs N] [--also PID]
       The program's CPU use during a run of the layer program FILE (started
       from inside by the window probe built into DIR/generic), with its run
       log on with --run-log, side by side with OTHER polling; the two take
-      turns, run after run.
+      turns, run after run. --also PID as for poll.
   measure.py memory  PROGRAM [PROGRAM...] [--seconds S] [--runs N] [--detail]
       A device that answers every request with a frame of an oscillating
       crystal. After S seconds of polling, the resident set size (VmRSS of
@@ -287,7 +287,7 @@ def poll(args):
         print(line)
 
 
-def run_once(program, seconds, layers, probe, run_log):
+def run_once(program, seconds, layers, probe, run_log, also=None):
     """The program's CPU use during a run: the window probe (a toolkit plugin
     in PROBE/generic, loaded into the unchanged program) loads the layer
     program through the File menu and presses the run button, then stops
@@ -312,9 +312,11 @@ def run_once(program, seconds, layers, probe, run_log):
                 serve_requests(master, 1.0)  # let the run's start settle
                 t0 = time.monotonic()
                 c0 = cpu_ns(proc.pid)
+                a0 = cpu_ns(also) if also else 0
                 answered = serve_requests(master, seconds)
                 t1 = time.monotonic()
                 c1 = cpu_ns(proc.pid)
+                a1 = cpu_ns(also) if also else 0
                 if proc.poll() is not None:
                     sys.exit(f"{program} ended during the run")
                 if run_log and not any(n.endswith(".csv") for n in os.listdir(logs)):
@@ -325,7 +327,8 @@ def run_once(program, seconds, layers, probe, run_log):
     finally:
         os.close(master)
         os.close(slave)
-    return 100.0 * (c1 - c0) / 1e9 / (t1 - t0), answered / (t1 - t0)
+    return (100.0 * (c1 - c0) / 1e9 / (t1 - t0), answered / (t1 - t0),
+            100.0 * (a1 - a0) / 1e9 / (t1 - t0))
 
 
 def run(args):
@@ -334,22 +337,29 @@ def run(args):
     samples = {"baseline": [], "program": []}
     for _ in range(args.runs):
         if args.baseline:
-            samples["baseline"].append(poll_once(args.baseline, args.seconds))
+            samples["baseline"].append(poll_once(args.baseline, args.seconds, args.also))
         samples["program"].append(
-            run_once(args.program, args.seconds, args.layers, args.probe, args.run_log))
+            run_once(args.program, args.seconds, args.layers, args.probe, args.run_log,
+                     args.also))
     what = "during a run" + (" with the run log" if args.run_log else "")
     base = statistics.median(c for c, *_ in samples["baseline"]) if args.baseline else 0.0
     if args.baseline:
         cpu = [c for c, *_ in samples["baseline"]]
+        also = (f"; process {args.also} meanwhile "
+                f"{statistics.median(a for *_, a in samples['baseline']):.3f} %"
+                if args.also else "")
         print(f"{args.baseline}: CPU median {base:.3f} % of a core (min {min(cpu):.3f}, "
-              f"max {max(cpu):.3f}) polling, {args.runs} runs of {args.seconds:g} s")
-    cpu = [c for c, _ in samples["program"]]
+              f"max {max(cpu):.3f}) polling, {args.runs} runs of {args.seconds:g} s{also}")
+    cpu = [c for c, *_ in samples["program"]]
     line = (f"{args.program}: CPU median {statistics.median(cpu):.3f} % of a core "
             f"(min {min(cpu):.3f}, max {max(cpu):.3f}) {what}, "
-            f"{statistics.median(r for _, r in samples['program']):.2f} requests/s, "
+            f"{statistics.median(r for _, r, _ in samples['program']):.2f} requests/s, "
             f"{args.runs} runs of {args.seconds:g} s")
     if base > 0:
         line += f", {statistics.median(cpu) / base:.2f} x {args.baseline}"
+    if args.also:
+        line += (f"; process {args.also} meanwhile "
+                 f"{statistics.median(a for *_, a in samples['program']):.3f} %")
     print(line)
 
 
@@ -414,6 +424,8 @@ def main():
     r.add_argument("--run-log", action="store_true", help="the program logs the run")
     r.add_argument("--seconds", type=float, default=20.0)
     r.add_argument("--runs", type=int, default=5)
+    r.add_argument("--also", type=int, metavar="PID",
+                   help="also give this process's CPU over the same spans (the X server, say)")
     m = sub.add_parser("memory")
     m.add_argument("programs", nargs="+", metavar="PROGRAM")
     m.add_argument("--seconds", type=float, default=20.0)
