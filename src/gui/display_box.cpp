@@ -104,7 +104,11 @@ bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
     style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &on, this);
     panelKey_ = key;
   }
+  // The picture is opaque: copied, not blended, the same pixels.
+  const QPainter::CompositionMode mode = painter.compositionMode();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
   painter.drawImage(QPoint(0, 0), panel_);
+  painter.setCompositionMode(mode);
   return true;
 }
 
