@@ -66,9 +66,6 @@ class DisplayBoxStyle : public QProxyStyle {
 
 DisplayBox::DisplayBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
   setStyle(DisplayBoxStyle::instance());
-  // The parent repaints a new background around an opaque child, not under
-  // it: the box paints it anew.
-  if (parent != nullptr) parent->installEventFilter(this);
 }
 
 bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
@@ -117,18 +114,29 @@ void DisplayBox::settleBackground() {
   setAttribute(Qt::WA_OpaquePaintEvent, paintsBackground_);
 }
 
-void DisplayBox::showEvent(QShowEvent* event) {
+void DisplayBox::settlePlace() {
   settleBackground();
+  // The parent repaints a new background around an opaque child, not under
+  // it: the box paints it anew. Only such boxes watch the parent, which
+  // gets many events.
+  if (paintsBackground_)
+    parentWidget()->installEventFilter(this);
+  else if (parentWidget() != nullptr)
+    parentWidget()->removeEventFilter(this);
+}
+
+void DisplayBox::showEvent(QShowEvent* event) {
+  settlePlace();
   QLineEdit::showEvent(event);
 }
 
 void DisplayBox::moveEvent(QMoveEvent* event) {
-  settleBackground();
+  settlePlace();
   QLineEdit::moveEvent(event);
 }
 
 void DisplayBox::resizeEvent(QResizeEvent* event) {
-  settleBackground();
+  settlePlace();
   QLineEdit::resizeEvent(event);
 }
 

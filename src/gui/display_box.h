@@ -47,6 +47,8 @@ class DisplayBox : public QLineEdit {
   };
 
   void settleBackground();
+  // settleBackground(), and the parent watched while the box paints its background.
+  void settlePlace();
 
   bool paintsBackground_ = false;
   mutable PanelKey panelKey_;
