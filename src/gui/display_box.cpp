@@ -1,10 +1,12 @@
 #include "gui/display_box.h"
 
 #include <QApplication>
+#include <QMoveEvent>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <cmath>
@@ -17,20 +19,12 @@ const QBrush& backgroundOf(const QWidget& w) {
   return w.palette().brush(w.backgroundRole());
 }
 
-// The parent fills its background with one opaque colour and no sibling
-// below the box (shown or not: it may be shown later) reaches into it. The
-// pixels around the box's rounded frame are then that colour's.
-bool onlyParentBeneath(const QWidget& box) {
+// The parent fills its background with one opaque colour.
+bool parentPlain(const QWidget& box) {
   const QWidget* parent = box.parentWidget();
   if (parent == nullptr || !parent->autoFillBackground()) return false;
   const QBrush& fill = backgroundOf(*parent);
-  if (fill.style() != Qt::SolidPattern || !fill.isOpaque()) return false;
-  for (const QObject* o : parent->children()) {
-    if (o == &box) return true;  // the siblings after it lie above it
-    const auto* w = qobject_cast<const QWidget*>(o);
-    if (w != nullptr && !w->isWindow() && w->geometry().intersects(box.geometry())) return false;
-  }
-  return false;
+  return fill.style() == Qt::SolidPattern && fill.isOpaque();
 }
 
 bool whole(qreal v) {
@@ -62,6 +56,14 @@ class DisplayBoxStyle : public QProxyStyle {
   }
 };
 
+// The style a box's panel is drawn with: the one beneath the proxy.
+const QStyle& panelStyle(const QWidget& box) {
+  const QStyle* style = box.style();
+  if (const auto* proxy = qobject_cast<const QProxyStyle*>(style); proxy != nullptr)
+    style = proxy->baseStyle();
+  return *style;
+}
+
 }  // namespace
 
 DisplayBox::DisplayBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
@@ -71,50 +73,131 @@ DisplayBox::DisplayBox(const QString& text, QWidget* parent) : QLineEdit(text, p
 bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
                            const QStyle& style) const {
   if (!paintsBackground_) return false;
-  const QColor beneath = backgroundOf(*parentWidget()).color();
   // The picture is drawn in the target's own image format over the same
   // background, and lands on whole device pixels: the style's drawing there
   // would give the same pixels. A fractional ratio or offset would not.
   const QPaintEngine* engine = painter.paintEngine();
   const QTransform t = painter.deviceTransform();
   const qreal ratio = t.m11();
-  if (option.rect != rect() || engine == nullptr ||
-      engine->paintDevice()->devType() != QInternal::Image || t.type() > QTransform::TxScale ||
-      t.m22() != ratio || !whole(t.dx()) || !whole(t.dy()) || !whole(width() * ratio) ||
-      !whole(height() * ratio)) {
-    // The style draws over the background the box owes its parent.
-    painter.fillRect(rect(), beneath);
+  const QImage* picture = nullptr;
+  if (option.rect == rect() && engine != nullptr &&
+      engine->paintDevice()->devType() == QInternal::Image && t.type() <= QTransform::TxScale &&
+      t.m22() == ratio && whole(t.dx()) && whole(t.dy()))
+    picture = &pictureOf(option, static_cast<const QImage*>(engine->paintDevice())->format(), ratio,
+                         style);
+  if (picture == nullptr || picture->isNull()) {
+    // The box paints what lies beneath it; the style draws the panel.
+    paintBeneath(painter);
     return false;
-  }
-  const PanelKey key{size(),
-                     ratio,
-                     static_cast<const QImage*>(engine->paintDevice())->format(),
-                     int(option.state),
-                     option.palette.cacheKey(),
-                     int(option.palette.currentColorGroup()),
-                     beneath.rgba()};
-  if (panel_.isNull() || !(key == panelKey_)) {
-    panel_ = QImage(size() * ratio, key.format);
-    panel_.setDevicePixelRatio(ratio);
-    panel_.fill(beneath);
-    QPainter on(&panel_);
-    style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &on, this);
-    panelKey_ = key;
   }
   // The picture is opaque: copied, not blended, the same pixels.
   const QPainter::CompositionMode mode = painter.compositionMode();
   painter.setCompositionMode(QPainter::CompositionMode_Source);
-  painter.drawImage(QPoint(0, 0), panel_);
+  painter.drawImage(QPoint(0, 0), *picture);
   painter.setCompositionMode(mode);
   return true;
 }
 
+const QImage& DisplayBox::pictureOf(const QStyleOption& option, QImage::Format format, qreal ratio,
+                                    const QStyle& style) const {
+  static const QImage none;
+  if (!whole(width() * ratio) || !whole(height() * ratio)) return none;
+  const QColor beneath = backgroundOf(*parentWidget()).color();
+  PanelKey key{size(),
+               ratio,
+               format,
+               int(option.state),
+               option.palette.cacheKey(),
+               int(option.palette.currentColorGroup()),
+               beneath.rgba(),
+               {}};
+  std::vector<const QImage*> pictures;
+  for (const DisplayBox* box : shownBeneath()) {
+    const QPoint at = box->pos() - pos();
+    if (!whole(at.x() * ratio) || !whole(at.y() * ratio)) return none;
+    const QImage& under = box->picture(format, ratio);
+    if (under.isNull()) return none;
+    key.boxes.emplace_back(under.cacheKey(), at);
+    pictures.push_back(&under);
+  }
+  if (!panel_.isNull() && key == panelKey_) return panel_;
+  QImage drawn(size() * ratio, format);
+  drawn.setDevicePixelRatio(ratio);
+  drawn.fill(beneath);
+  {
+    QPainter on(&drawn);
+    on.setCompositionMode(QPainter::CompositionMode_Source);
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+      on.drawImage(key.boxes[i].second, *pictures[i]);
+    on.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    style.drawPrimitive(QStyle::PE_PanelLineEdit, &option, &on, this);
+  }
+  panel_ = std::move(drawn);
+  panelKey_ = std::move(key);
+  return panel_;
+}
+
+const QImage& DisplayBox::picture(QImage::Format format, qreal ratio) const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  return pictureOf(option, format, ratio, panelStyle(*this));
+}
+
+void DisplayBox::paintBeneath(QPainter& painter) const {
+  painter.fillRect(rect(), backgroundOf(*parentWidget()).color());
+  for (const DisplayBox* box : shownBeneath()) {
+    painter.save();
+    painter.translate(box->pos() - pos());
+    painter.setClipRect(box->rect(), Qt::IntersectClip);
+    box->paintBeneath(painter);
+    QStyleOptionFrame option;
+    box->initStyleOption(&option);
+    panelStyle(*box).drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, box);
+    painter.restore();
+  }
+}
+
+std::vector<const DisplayBox*> DisplayBox::shownBeneath() const {
+  std::vector<const DisplayBox*> shown;
+  for (const QPointer<DisplayBox>& box : beneath_)
+    if (!box.isNull() && box->isVisibleTo(parentWidget())) shown.push_back(box.data());
+  return shown;
+}
+
+bool DisplayBox::textReaches(const QRect& area) const {
+  QStyleOptionFrame option;
+  initStyleOption(&option);
+  const QRect text = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+  return text.marginsRemoved(textMargins()).translated(pos()).intersects(area);
+}
+
 void DisplayBox::settleBackground() {
-  paintsBackground_ = onlyParentBeneath(*this);
+  paintsBackground_ = stackable_ && parentPlain(*this);
   setAttribute(Qt::WA_OpaquePaintEvent, paintsBackground_);
 }
 
 void DisplayBox::settlePlace() {
+  // Beneath the box (shown or not: it may be shown later) may lie only
+  // display boxes that are themselves stackable, and whose texts, drawn
+  // over their kept pictures, stay clear of this box.
+  std::vector<QPointer<DisplayBox>> beneath;
+  bool stackable = parentWidget() != nullptr;
+  if (stackable)
+    for (QObject* o : parentWidget()->children()) {
+      if (o == this) break;
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w == nullptr || w->isWindow() || !w->geometry().intersects(geometry())) continue;
+      auto* box = dynamic_cast<DisplayBox*>(w);
+      if (box == nullptr || !box->stackable_ || box->textReaches(geometry())) {
+        stackable = false;
+        beneath.clear();
+        break;
+      }
+      beneath.emplace_back(box);
+    }
+  const bool changed = stackable != stackable_ || beneath != beneath_;
+  stackable_ = stackable;
+  beneath_ = std::move(beneath);
   settleBackground();
   // The parent repaints a new background around an opaque child, not under
   // it: the box paints it anew. Only such boxes watch the parent, which
@@ -123,6 +206,43 @@ void DisplayBox::settlePlace() {
     parentWidget()->installEventFilter(this);
   else if (parentWidget() != nullptr)
     parentWidget()->removeEventFilter(this);
+  if (changed) touchAbove(geometry(), true);
+}
+
+void DisplayBox::touchAbove(const QRect& area, bool resettle) const {
+  if (parentWidget() == nullptr) return;
+  const QObjectList& siblings = parentWidget()->children();
+  for (qsizetype i = siblings.indexOf(this) + 1; i > 0 && i < siblings.size(); ++i) {
+    auto* box = dynamic_cast<DisplayBox*>(siblings[i]);
+    if (box == nullptr || !box->geometry().intersects(area)) continue;
+    if (resettle) box->settlePlace();
+    // An opaque box above is not repainted by Qt when this one changes,
+    // and the pixels it shows over this one's frame are drawn from them.
+    box->update(area.intersected(box->geometry()).translated(-box->pos()));
+  }
+}
+
+bool DisplayBox::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::ReadOnlyChange:
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      // The panel may change: the boxes above draw it over their frames.
+      touchAbove(geometry(), false);
+      break;
+    case QEvent::StyleChange:
+      touchAbove(geometry(), true);
+      break;
+    default:
+      break;
+  }
+  return QLineEdit::event(event);
 }
 
 void DisplayBox::showEvent(QShowEvent* event) {
@@ -132,11 +252,14 @@ void DisplayBox::showEvent(QShowEvent* event) {
 
 void DisplayBox::moveEvent(QMoveEvent* event) {
   settlePlace();
+  touchAbove(geometry().united(QRect(event->oldPos(), size())), true);
   QLineEdit::moveEvent(event);
 }
 
 void DisplayBox::resizeEvent(QResizeEvent* event) {
   settlePlace();
+  const QRect was = event->oldSize().isValid() ? QRect(pos(), event->oldSize()) : geometry();
+  touchAbove(geometry().united(was), true);
   QLineEdit::resizeEvent(event);
 }
 

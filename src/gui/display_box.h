@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
+#include <vector>
 
 class QStyle;
 class QStyleOption;
@@ -9,32 +11,36 @@ class QStyleOption;
 namespace vzr::gui {
 
 /// A read-only text box that shows a value the program sets, many times a
-/// second. Where nothing lies beneath it but its parent's plain background,
-/// it paints that background itself, so a change repaints the box alone
-/// instead of the window's whole stack of widgets under its rectangle, and
-/// it keeps its empty panel as a picture that only the text is drawn over.
-/// The pixels are those of a plain read-only QLineEdit.
+/// second. Where nothing lies beneath it but its parent's plain background
+/// and other display boxes (the cells of a table column overlap their row
+/// neighbours' frames), it paints what lies beneath itself, so a change
+/// repaints the box alone instead of the window's whole stack of widgets
+/// under its rectangle, and it keeps its empty panel, with what lies
+/// beneath, as a picture that only the text is drawn over. The pixels are
+/// those of a plain read-only QLineEdit.
 class DisplayBox : public QLineEdit {
  public:
   explicit DisplayBox(const QString& text, QWidget* parent);
 
-  /// Whether the box paints the background beneath itself.
+  /// Whether the box paints what lies beneath itself.
   bool paintsBackground() const { return paintsBackground_; }
 
-  /// Draws the panel `option` describes from the kept picture, drawing that
-  /// first with `style` when the panel changed. False where the picture
-  /// would not give the very same pixels: the caller draws the panel itself,
-  /// over the background the box has painted if it paints it.
+  /// Draws the panel `option` describes, and what lies beneath it, from the
+  /// kept picture, drawing that first with `style` when anything in it
+  /// changed. False where the picture would not give the very same pixels:
+  /// what lies beneath is then painted directly, and the caller draws the
+  /// panel itself.
   bool drawPanel(const QStyleOption& option, QPainter& painter, const QStyle& style) const;
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  /// Everything the panel's pixels depend on.
+  /// Everything the picture's pixels depend on.
   struct PanelKey {
     QSize size;
     qreal ratio = 0;
@@ -43,14 +49,36 @@ class DisplayBox : public QLineEdit {
     qint64 palette = 0;
     int group = 0;
     QRgb beneath = 0;
+    /// The pictures of the boxes beneath, where they lie.
+    std::vector<std::pair<qint64, QPoint>> boxes;
     bool operator==(const PanelKey&) const = default;
   };
 
+  /// The picture of this box as it stands, for a target of `format` at
+  /// `ratio`; null where it cannot be kept.
+  const QImage& picture(QImage::Format format, qreal ratio) const;
+  const QImage& pictureOf(const QStyleOption& option, QImage::Format format, qreal ratio,
+                          const QStyle& style) const;
+  /// Paints what lies beneath the box as Qt composes it: the parent's
+  /// background, then each box beneath with what lies beneath that.
+  void paintBeneath(QPainter& painter) const;
+  /// Whether the text, drawn over the picture, reaches `area` (in the parent).
+  bool textReaches(const QRect& area) const;
+  /// The boxes beneath that are shown, bottom first.
+  std::vector<const DisplayBox*> shownBeneath() const;
+
   void settleBackground();
-  // settleBackground(), and the parent watched while the box paints its background.
+  // Which siblings lie beneath, settleBackground(), and the parent watched
+  // while the box paints its background.
   void settlePlace();
+  /// The boxes above that `area` (in the parent) reaches settle their
+  /// place again and, where they overlap this box, repaint.
+  void touchAbove(const QRect& area, bool resettle) const;
 
   bool paintsBackground_ = false;
+  /// Only display boxes lie beneath, and their texts never reach this box.
+  bool stackable_ = false;
+  std::vector<QPointer<DisplayBox>> beneath_;
   mutable PanelKey panelKey_;
   mutable QImage panel_;
 };

@@ -34,13 +34,25 @@ void setText(QWidget& w, const QString& text) {
   if (auto* e = qobject_cast<QLineEdit*>(&w)) e->setText(text);
 }
 
+QLineEdit* makeBox(bool ours, Qt::Alignment align, QWidget* parent) {
+  QLineEdit* box = ours ? new vzr::gui::DisplayBox("0", parent) : new QLineEdit("0", parent);
+  box->setAlignment(align);
+  box->setTextMargins(0, 0, 0, 0);
+  box->setReadOnly(true);
+  box->setFocusPolicy(Qt::NoFocus);
+  return box;
+}
+
 // A window like the main one: a client of one colour, perhaps a caption
-// beneath, and the display made as the layout makes it.
+// beneath, and the display made as the layout makes it. In a column the
+// display is the middle one of three boxes that overlap by a pixel, as the
+// cells of the table do.
 struct Form {
   QWidget window;
   QWidget* display = nullptr;
 
-  Form(Kind kind, bool ours, Qt::Alignment align, const QRect& where, bool captionBeneath) {
+  Form(Kind kind, bool ours, Qt::Alignment align, const QRect& where, bool captionBeneath,
+       bool column = false) {
     window.setAutoFillBackground(true);
     vzr::gui::setBackground(&window, kGrey);
     window.resize(200, 100);
@@ -49,13 +61,16 @@ struct Form {
       caption->setAutoFillBackground(true);
       caption->setGeometry(where.adjusted(-6, -6, 0, 0));
     }
-    if (kind == Kind::Box) {
-      QLineEdit* box = ours ? new vzr::gui::DisplayBox("0", &window) : new QLineEdit("0", &window);
-      box->setAlignment(align);
-      box->setTextMargins(0, 0, 0, 0);
-      box->setReadOnly(true);
-      box->setFocusPolicy(Qt::NoFocus);
-      display = box;
+    if (kind == Kind::Box && column) {
+      QLineEdit* lower = makeBox(ours, align, &window);
+      lower->setObjectName("lower");
+      lower->setGeometry(where.translated(0, 1 - where.height()));
+      display = makeBox(ours, align, &window);
+      QLineEdit* upper = makeBox(ours, align, &window);
+      upper->setObjectName("upper");
+      upper->setGeometry(where.translated(0, where.height() - 1));
+    } else if (kind == Kind::Box) {
+      display = makeBox(ours, align, &window);
     } else {
       QLabel* label = ours ? new vzr::gui::NumberLabel("0", &window) : new QLabel("0", &window);
       label->setTextFormat(Qt::PlainText);
@@ -91,6 +106,11 @@ struct Step {
   std::function<void(QWidget&)> apply;
 };
 
+// A neighbour in a column, if there is one.
+void withNeighbour(QWidget& d, const char* name, const std::function<void(QWidget&)>& apply) {
+  if (auto* w = d.parentWidget()->findChild<QWidget*>(name)) apply(*w);
+}
+
 std::vector<Step> steps() {
   using vzr::gui::setBackground;
   return {
@@ -119,6 +139,45 @@ std::vector<Step> steps() {
        }},
       {"window colour changed", [](QWidget& d) { setBackground(d.parentWidget(), kWhite); }},
       {"too long to fit", [](QWidget& d) { setText(d, "01234567.8901234567"); }},
+      {"the box beneath amber",
+       [](QWidget& d) {
+         withNeighbour(d, "lower", [](QWidget& w) { setBackground(&w, kAmber); });
+       }},
+      {"the box above red",
+       [](QWidget& d) { withNeighbour(d, "upper", [](QWidget& w) { setBackground(&w, kRed); }); }},
+      {"text between coloured boxes", [](QWidget& d) { setText(d, "77.7"); }},
+      {"the box beneath disabled",
+       [](QWidget& d) { withNeighbour(d, "lower", [](QWidget& w) { w.setEnabled(false); }); }},
+      {"the box beneath hidden",
+       [](QWidget& d) {
+         withNeighbour(d, "lower", [](QWidget& w) { w.hide(); });
+         setText(d, "78.8");
+       }},
+      {"the box beneath shown, white",
+       [](QWidget& d) {
+         withNeighbour(d, "lower", [](QWidget& w) {
+           w.setEnabled(true);
+           setBackground(&w, kWhite);
+           w.show();
+         });
+       }},
+      {"the box beneath moved aside",
+       [](QWidget& d) {
+         withNeighbour(d, "lower", [](QWidget& w) { w.move(w.pos() + QPoint(30, 0)); });
+       }},
+      {"the box beneath moved away",
+       [](QWidget& d) {
+         withNeighbour(d, "lower", [](QWidget& w) { w.move(w.pos() - QPoint(0, 30)); });
+       }},
+      {"wider", [](QWidget& d) { d.resize(d.width() + 2, d.height()); }},
+      {"the box beneath moved back",
+       [](QWidget& d) {
+         withNeighbour(d, "lower", [](QWidget& w) { w.move(w.pos() - QPoint(30, -30)); });
+       }},
+      {"the box above hidden",
+       [](QWidget& d) { withNeighbour(d, "upper", [](QWidget& w) { w.hide(); }); }},
+      {"the box above shown",
+       [](QWidget& d) { withNeighbour(d, "upper", [](QWidget& w) { w.show(); }); }},
       {"empty", [](QWidget& d) { setText(d, ""); }},
       {"smaller font",
        [](QWidget& d) {
@@ -136,6 +195,7 @@ struct Case {
   Qt::Alignment align;
   QRect where;
   bool captionBeneath;
+  bool column = false;
 };
 
 const Case kCases[] = {
@@ -143,6 +203,19 @@ const Case kCases[] = {
     {"box, centred", Kind::Box, Qt::AlignHCenter | Qt::AlignVCenter, {31, 17, 90, 40}, false},
     {"box, left aligned", Kind::Box, Qt::AlignLeft | Qt::AlignVCenter, {5, 50, 150, 30}, false},
     {"box over a caption", Kind::Box, Qt::AlignRight | Qt::AlignVCenter, {20, 20, 123, 57}, true},
+    // At ratio 1.5 the first column lies on whole device pixels, the second not.
+    {"a column of boxes",
+     Kind::Box,
+     Qt::AlignRight | Qt::AlignVCenter,
+     {20, 40, 43, 19},
+     false,
+     true},
+    {"a column off the pixel grid",
+     Kind::Box,
+     Qt::AlignRight | Qt::AlignVCenter,
+     {21, 41, 43, 19},
+     false,
+     true},
     {"label, left aligned",
      Kind::Label,
      Qt::AlignLeft | Qt::AlignVCenter,
@@ -166,8 +239,8 @@ class NumberDisplaysTest : public QObject {
   void drawAsThePlainWidgetsWhenDrawnWhole() {
     for (const Case& c : kCases) {
       for (const double dpr : {1.0, 2.0, 1.5}) {
-        Form plain(c.kind, false, c.align, c.where, c.captionBeneath);
-        Form ours(c.kind, true, c.align, c.where, c.captionBeneath);
+        Form plain(c.kind, false, c.align, c.where, c.captionBeneath, c.column);
+        Form ours(c.kind, true, c.align, c.where, c.captionBeneath, c.column);
         plain.window.show();
         ours.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
@@ -183,8 +256,8 @@ class NumberDisplaysTest : public QObject {
 
   void drawAsThePlainWidgetsWhenRepaintedAlone() {
     for (const Case& c : kCases) {
-      Form plain(c.kind, false, c.align, c.where, c.captionBeneath);
-      Form ours(c.kind, true, c.align, c.where, c.captionBeneath);
+      Form plain(c.kind, false, c.align, c.where, c.captionBeneath, c.column);
+      Form ours(c.kind, true, c.align, c.where, c.captionBeneath, c.column);
       plain.window.show();
       ours.window.show();
       QVERIFY(QTest::qWaitForWindowExposed(&plain.window));
@@ -192,7 +265,12 @@ class NumberDisplaysTest : public QObject {
       for (const Step& s : steps()) {
         s.apply(*plain.display);
         s.apply(*ours.display);
-        QCoreApplication::processEvents();
+        // A child shown again is drawn at the next round of the loop.
+        for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+        if (onScreen(ours.window) != onScreen(plain.window)) {
+          onScreen(ours.window).save("/tmp/ours.png");
+          onScreen(plain.window).save("/tmp/plain.png");
+        }
         QVERIFY2(onScreen(ours.window) == onScreen(plain.window),
                  qPrintable(QString("%1, %2").arg(c.what, s.what)));
       }
@@ -202,11 +280,15 @@ class NumberDisplaysTest : public QObject {
   void aBoxPaintsTheBackgroundOnlyWhereNothingLiesBeneath() {
     for (const Case& c : kCases) {
       if (c.kind != Kind::Box) continue;
-      Form ours(c.kind, true, c.align, c.where, c.captionBeneath);
+      Form ours(c.kind, true, c.align, c.where, c.captionBeneath, c.column);
       ours.window.show();
       QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
       QCOMPARE(static_cast<vzr::gui::DisplayBox*>(ours.display)->paintsBackground(),
                !c.captionBeneath);
+      // Boxes over boxes paint what lies beneath them too.
+      for (const char* name : {"lower", "upper"})
+        if (auto* box = dynamic_cast<vzr::gui::DisplayBox*>(ours.window.findChild<QWidget*>(name)))
+          QVERIFY2(box->paintsBackground(), name);
     }
   }
 };
