@@ -1,6 +1,7 @@
 #include "gui/display_box.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QMoveEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -9,6 +10,7 @@
 #include <QResizeEvent>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 #include <cmath>
 
 namespace vzr::gui {
@@ -25,6 +27,16 @@ bool parentPlain(const QWidget& box) {
   if (parent == nullptr || !parent->autoFillBackground()) return false;
   const QBrush& fill = backgroundOf(*parent);
   return fill.style() == Qt::SolidPattern && fill.isOpaque();
+}
+
+// QLineEdit's margins around its line, inside its contents.
+constexpr int kHorizontalMargin = 2;
+constexpr int kVerticalMargin = 1;
+
+// A character QLineEdit shows as a blank, or lays out apart from the rest.
+bool special(QChar c) {
+  return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+         c == QChar::ObjectReplacementCharacter || c.isHighSurrogate() || c.isLowSurrogate();
 }
 
 bool whole(qreal v) {
@@ -169,6 +181,96 @@ bool DisplayBox::textReaches(const QRect& area) const {
   initStyleOption(&option);
   const QRect text = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
   return text.marginsRemoved(textMargins()).translated(pos()).intersects(area);
+}
+
+const QTextLayout& DisplayBox::line() const {
+  if (text() == lineText_ && font() == lineFont_ && line_.lineCount() == 1) return line_;
+  lineText_ = text();
+  lineFont_ = font();
+  line_.setFont(lineFont_);
+  line_.setText(lineText_);
+  line_.setCacheEnabled(true);
+  QTextOption option = line_.textOption();
+  option.setTextDirection(Qt::LeftToRight);
+  option.setFlags(QTextOption::IncludeTrailingSpaces);
+  line_.setTextOption(option);
+  line_.beginLayout();
+  const QTextLine l = line_.createLine();
+  line_.endLayout();
+  lineAscent_ = qRound(l.ascent());
+  lineWidth_ = qRound(l.naturalTextWidth());
+  return line_;
+}
+
+bool DisplayBox::drawsLineItself() const {
+  const QString& shown = text();
+  if (qtDraws_ || shown.isEmpty() || !isReadOnly() || hasFocus() || echoMode() != Normal ||
+      hasSelectedText() || !inputMask().isEmpty() || !actions().isEmpty() ||
+      isClearButtonEnabled() || layoutDirection() != Qt::LeftToRight || !styleSheet().isEmpty() ||
+      !qApp->styleSheet().isEmpty() || shown.isRightToLeft())
+    return false;
+  return std::none_of(shown.begin(), shown.end(), special);
+}
+
+void DisplayBox::paintEvent(QPaintEvent* event) {
+  if (!drawsLineItself()) {
+    QLineEdit::paintEvent(event);
+    scrollStale_ = false;
+    return;
+  }
+  // What QLineEdit draws for such a line: its panel, then the line in its
+  // contents, placed as it places a line that fits. It lays the line out at
+  // every setText; drawing it here spares the rest of its paint.
+  QStyleOptionFrame panel;
+  initStyleOption(&panel);
+  const QRect r = style()
+                      ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
+                      .marginsRemoved(textMargins());
+  const QFontMetrics fm = fontMetrics();
+  const int height = qMax(fm.boundingRect(text()).height(), fm.height());
+  const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+  int top = r.y() + (r.height() - height + 1) / 2;
+  if ((align & Qt::AlignVertical_Mask) == Qt::AlignBottom)
+    top = r.y() + r.height() - height - kVerticalMargin;
+  else if ((align & Qt::AlignVertical_Mask) == Qt::AlignTop)
+    top = r.y() + kVerticalMargin;
+  const QRect lineRect(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height);
+  const QTextLayout& laidOut = line();
+  const int used = lineWidth_ + 1;
+  if (used > lineRect.width()) {
+    // A line too long scrolls by where the cursor was: QLineEdit keeps that.
+    QLineEdit::paintEvent(event);
+    scrollStale_ = false;
+    return;
+  }
+  int scroll = 0;
+  if ((align & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignRight)
+    scroll = used - lineRect.width() + 1;
+  else if ((align & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignHCenter)
+    scroll = (used - lineRect.width()) / 2;
+  QPainter p(this);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+  p.setClipRect(r);
+  p.setPen(palette().text().color());
+  laidOut.draw(&p, lineRect.topLeft() - QPoint(scroll, lineAscent_ - fm.ascent()), {}, r);
+  scrollStale_ = true;
+}
+
+void DisplayBox::settleScroll() {
+  if (!scrollStale_ || !isVisible()) return;
+  qtDraws_ = true;
+  repaint();
+  qtDraws_ = false;
+}
+
+void DisplayBox::mousePressEvent(QMouseEvent* event) {
+  settleScroll();
+  QLineEdit::mousePressEvent(event);
+}
+
+void DisplayBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  settleScroll();
+  QLineEdit::mouseDoubleClickEvent(event);
 }
 
 void DisplayBox::settleBackground() {

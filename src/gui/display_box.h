@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextLayout>
 #include <vector>
 
 class QStyle;
@@ -34,6 +35,9 @@ class DisplayBox : public QLineEdit {
 
  protected:
   bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -67,6 +71,16 @@ class DisplayBox : public QLineEdit {
   /// The boxes beneath that are shown, bottom first.
   std::vector<const DisplayBox*> shownBeneath() const;
 
+  /// The line laid out as QLineEdit lays out its own, for the text shown.
+  const QTextLayout& line() const;
+  /// Whether the box draws its line itself: QLineEdit would draw no more
+  /// than the laid-out line in its contents (no cursor, selection,
+  /// placeholder or scrolling).
+  bool drawsLineItself() const;
+  /// QLineEdit keeps where its line was drawn for the mouse: before the
+  /// mouse acts on the line, it draws it once itself.
+  void settleScroll();
+
   void settleBackground();
   // Which siblings lie beneath, settleBackground(), and the parent watched
   // while the box paints its background.
@@ -79,6 +93,13 @@ class DisplayBox : public QLineEdit {
   /// Only display boxes lie beneath, and their texts never reach this box.
   bool stackable_ = false;
   std::vector<QPointer<DisplayBox>> beneath_;
+  mutable QTextLayout line_;
+  mutable QString lineText_;
+  mutable QFont lineFont_;
+  mutable int lineAscent_ = 0;
+  mutable int lineWidth_ = 0;
+  bool scrollStale_ = false;
+  bool qtDraws_ = false;
   mutable PanelKey panelKey_;
   mutable QImage panel_;
 };

@@ -127,6 +127,13 @@ std::vector<Step> steps() {
          d.setEnabled(true);
          setBackground(&d, kWhite);
        }},
+      {"blue text",
+       [](QWidget& d) {
+         QPalette p = d.palette();
+         p.setColor(QPalette::Text, Qt::blue);
+         d.setPalette(p);
+         setText(d, "15.7");
+       }},
       {"a border",
        [](QWidget& d) {
          if (auto* l = qobject_cast<QLabel*>(&d)) l->setFrameShape(QFrame::Box);
@@ -273,6 +280,31 @@ class NumberDisplaysTest : public QObject {
         }
         QVERIFY2(onScreen(ours.window) == onScreen(plain.window),
                  qPrintable(QString("%1, %2").arg(c.what, s.what)));
+      }
+    }
+  }
+
+  void theMouseFindsTheCharactersThePlainBoxShows() {
+    // A box draws its line itself; where the mouse lands in the text is
+    // still QLineEdit's to say, from where it last drew the line.
+    for (const Case& c : kCases) {
+      if (c.kind != Kind::Box) continue;
+      Form plain(c.kind, false, c.align, c.where, c.captionBeneath, c.column);
+      Form ours(c.kind, true, c.align, c.where, c.captionBeneath, c.column);
+      plain.window.show();
+      ours.window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
+      for (const char* text : {"12", "1234.5", "-98765"}) {
+        setText(*plain.display, text);
+        setText(*ours.display, text);
+        QCoreApplication::processEvents();
+        for (int x = 0; x < c.where.width(); x += 3) {
+          const QPoint at(x, c.where.height() / 2);
+          QTest::mouseClick(plain.display, Qt::LeftButton, {}, at);
+          QTest::mouseClick(ours.display, Qt::LeftButton, {}, at);
+          QCOMPARE(static_cast<QLineEdit*>(ours.display)->cursorPosition(),
+                   static_cast<QLineEdit*>(plain.display)->cursorPosition());
+        }
       }
     }
   }
