@@ -31,6 +31,7 @@ enum ElementFlags : unsigned {
   kDisplay = 1U << 2,    ///< a text box that only shows: read-only, and Tab passes it by
   kPressable = 1U << 3,  ///< a label or picture whose presses go to the program
   kNumber = 1U << 4,     ///< shows only numbers (digits, point, sign): laid out without shaping
+  kLive = 1U << 5,       ///< a display rewritten with every frame of a run
 };
 
 /// The control an element draws: a member of its window's controls, or for

@@ -124,7 +124,7 @@ constexpr std::array kFixed{
     LayoutElement{"Text18", 0, K::TextBox, 5820, 3285, 1485, 330, kSans975, Align::Centre, "", true,
                   &MainControls::Text18, kDisplay | kFitText},
     LayoutElement{"Text16", 0, K::TextBox, 4830, 3780, 1845, 855, kArial3225, Align::Right, "",
-                  false, &MainControls::Text16, kDisplay | kFitText | kNumber},
+                  false, &MainControls::Text16, kDisplay | kFitText | kNumber | kLive},
     LayoutElement{"Text17", 0, K::TextBox, 4830, 4650, 1845, 810, kArial3225, Align::Right, "",
                   false, &MainControls::Text17, kDisplay | kFitText | kNumber},
     LayoutElement{"", 0, K::Caption, 4020, 4650, 855, 375, kSans12, Align::Left, "Режим", true},
@@ -145,7 +145,7 @@ struct Column {
 };
 // The thickness column only shows; the operator types into the others.
 constexpr std::array kCellColumns{
-    Column{"tabthick", &MainControls::tabthick, 630, 645, kDisplay | kNumber},
+    Column{"tabthick", &MainControls::tabthick, 630, 645, kDisplay | kNumber | kLive},
     Column{"tabporthic", &MainControls::tabporthic, 1440, 765, kNoFlags},
     Column{"tabp", &MainControls::tabp, 2370, 975, kNoFlags},
     Column{"tabz", &MainControls::tabz, 3480, 555, kNoFlags},

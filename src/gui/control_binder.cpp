@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QToolTip>
 
+#include "gui/live_box.h"
 #include "gui/widget_helpers.h"
 
 namespace vzr::gui {
@@ -46,6 +47,7 @@ void ControlBinder::bind(const Control& control, QWidget* widget, bool fitText) 
   b.widget = widget;
   b.label = qobject_cast<QLabel*>(widget);
   b.edit = qobject_cast<QLineEdit*>(widget);
+  b.live = qobject_cast<LiveBox*>(widget);
   b.combo = qobject_cast<QComboBox*>(widget);
   b.button = qobject_cast<QPushButton*>(widget);
   b.typable = b.edit != nullptr && !b.edit->isReadOnly();
@@ -123,6 +125,8 @@ void ControlBinder::apply(Binding& b) {
       b.label->setText(b.text);
     else if (b.edit)
       b.edit->setText(b.text);
+    else if (b.live)
+      b.live->setText(b.text);
     else if (b.combo)
       b.combo->setEditText(b.text);
     else if (b.button)

@@ -20,6 +20,8 @@ class QWidget;
 
 namespace vzr::gui {
 
+class LiveBox;
+
 /// Draws the core's controls on their widgets. For every bound control it
 /// keeps what it drew, and render() applies only what differs from that
 /// (everything the first time), with the widget's signals blocked, so that
@@ -67,6 +69,7 @@ class ControlBinder {
     QWidget* widget = nullptr;
     QLabel* label = nullptr;
     QLineEdit* edit = nullptr;  ///< a text box, compared by its own text
+    LiveBox* live = nullptr;
     QComboBox* combo = nullptr;
     QPushButton* button = nullptr;
     bool typable = false;  ///< the operator can type into the box

@@ -1,5 +1,8 @@
 #include "gui/display_box.h"
 
+#include "gui/line_placement.h"
+#include "gui/plain_background.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -17,30 +20,10 @@ namespace vzr::gui {
 
 namespace {
 
-const QBrush& backgroundOf(const QWidget& w) {
-  return w.palette().brush(w.backgroundRole());
-}
-
-// The parent fills its background with one opaque colour.
-bool parentPlain(const QWidget& box) {
-  const QWidget* parent = box.parentWidget();
-  if (parent == nullptr || !parent->autoFillBackground()) return false;
-  const QBrush& fill = backgroundOf(*parent);
-  return fill.style() == Qt::SolidPattern && fill.isOpaque();
-}
-
-// QLineEdit's margins around its line, inside its contents.
-constexpr int kHorizontalMargin = 2;
-constexpr int kVerticalMargin = 1;
-
 // A character QLineEdit shows as a blank, or lays out apart from the rest.
 bool special(QChar c) {
   return c.unicode() < 0x20 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
          c == QChar::ObjectReplacementCharacter || c.isHighSurrogate() || c.isLowSurrogate();
-}
-
-bool whole(qreal v) {
-  return std::abs(v - std::round(v)) < 1e-9;
 }
 
 /// The application's style, except that a display box draws its panel.
@@ -94,7 +77,7 @@ bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
   const QImage* picture = nullptr;
   if (option.rect == rect() && engine != nullptr &&
       engine->paintDevice()->devType() == QInternal::Image && t.type() <= QTransform::TxScale &&
-      t.m22() == ratio && whole(t.dx()) && whole(t.dy()))
+      t.m22() == ratio && wholePixel(t.dx()) && wholePixel(t.dy()))
     picture = &pictureOf(option, static_cast<const QImage*>(engine->paintDevice())->format(), ratio,
                          style);
   if (picture == nullptr || picture->isNull()) {
@@ -113,7 +96,7 @@ bool DisplayBox::drawPanel(const QStyleOption& option, QPainter& painter,
 const QImage& DisplayBox::pictureOf(const QStyleOption& option, QImage::Format format, qreal ratio,
                                     const QStyle& style) const {
   static const QImage none;
-  if (!whole(width() * ratio) || !whole(height() * ratio)) return none;
+  if (!wholePixel(width() * ratio) || !wholePixel(height() * ratio)) return none;
   const QColor beneath = backgroundOf(*parentWidget()).color();
   PanelKey key{size(),
                ratio,
@@ -126,7 +109,7 @@ const QImage& DisplayBox::pictureOf(const QStyleOption& option, QImage::Format f
   std::vector<const QImage*> pictures;
   for (const DisplayBox* box : shownBeneath()) {
     const QPoint at = box->pos() - pos();
-    if (!whole(at.x() * ratio) || !whole(at.y() * ratio)) return none;
+    if (!wholePixel(at.x() * ratio) || !wholePixel(at.y() * ratio)) return none;
     const QImage& under = box->picture(format, ratio);
     if (under.isNull()) return none;
     key.boxes.emplace_back(under.cacheKey(), at);
@@ -195,10 +178,8 @@ const QTextLayout& DisplayBox::line() const {
   option.setFlags(QTextOption::IncludeTrailingSpaces);
   line_.setTextOption(option);
   line_.beginLayout();
-  const QTextLine l = line_.createLine();
+  line_.createLine();
   line_.endLayout();
-  lineAscent_ = qRound(l.ascent());
-  lineWidth_ = qRound(l.naturalTextWidth());
   return line_;
 }
 
@@ -226,33 +207,24 @@ void DisplayBox::paintEvent(QPaintEvent* event) {
   const QRect r = style()
                       ->subElementRect(QStyle::SE_LineEditContents, &panel, this)
                       .marginsRemoved(textMargins());
-  const QFontMetrics fm = fontMetrics();
-  const int height = qMax(fm.boundingRect(text()).height(), fm.height());
-  const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-  int top = r.y() + (r.height() - height + 1) / 2;
-  if ((align & Qt::AlignVertical_Mask) == Qt::AlignBottom)
-    top = r.y() + r.height() - height - kVerticalMargin;
-  else if ((align & Qt::AlignVertical_Mask) == Qt::AlignTop)
-    top = r.y() + kVerticalMargin;
-  const QRect lineRect(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height);
   const QTextLayout& laidOut = line();
-  const int used = lineWidth_ + 1;
-  if (used > lineRect.width()) {
+  // A line that fits is placed by the alignment alone, whatever the scroll
+  // and the cursor; one that does not QLineEdit draws.
+  int scroll = 0;
+  const LinePlace place =
+      placeLine(r, fontMetrics(), text(), QStyle::visualAlignment(Qt::LeftToRight, alignment()),
+                laidOut.lineAt(0), 0, scroll);
+  if (!place.fits) {
     // A line too long scrolls by where the cursor was: QLineEdit keeps that.
     QLineEdit::paintEvent(event);
     scrollStale_ = false;
     return;
   }
-  int scroll = 0;
-  if ((align & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignRight)
-    scroll = used - lineRect.width() + 1;
-  else if ((align & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) == Qt::AlignHCenter)
-    scroll = (used - lineRect.width()) / 2;
   QPainter p(this);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
   p.setClipRect(r);
   p.setPen(palette().text().color());
-  laidOut.draw(&p, lineRect.topLeft() - QPoint(scroll, lineAscent_ - fm.ascent()), {}, r);
+  laidOut.draw(&p, place.origin, {}, r);
   scrollStale_ = true;
 }
 

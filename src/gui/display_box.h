@@ -96,8 +96,6 @@ class DisplayBox : public QLineEdit {
   mutable QTextLayout line_;
   mutable QString lineText_;
   mutable QFont lineFont_;
-  mutable int lineAscent_ = 0;
-  mutable int lineWidth_ = 0;
   bool scrollStale_ = false;
   bool qtDraws_ = false;
   mutable PanelKey panelKey_;

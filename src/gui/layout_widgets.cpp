@@ -1,6 +1,7 @@
 #include "gui/layout_widgets.h"
 
 #include "gui/display_box.h"
+#include "gui/live_box.h"
 #include "gui/number_label.h"
 
 #include <QAction>
@@ -84,6 +85,11 @@ QWidget* makeElementWidget(const LayoutElement& e, QWidget* parent) {
       return l;
     }
     case ElementKind::TextBox: {
+      if ((e.flags & kLive) != 0) {
+        auto* live = new LiveBox(qs(e.caption), parent);
+        live->setAlignment(qalign(e.align));
+        return live;
+      }
       QLineEdit* t = (e.flags & kDisplay) != 0 ? new DisplayBox(qs(e.caption), parent)
                                                : new QLineEdit(qs(e.caption), parent);
       t->setAlignment(qalign(e.align));

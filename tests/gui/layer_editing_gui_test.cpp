@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "gui/application.h"
+#include "gui/live_box.h"
 #include "support/programs.h"
 #include "support/simulated_program.h"
 
@@ -298,8 +299,13 @@ class LayerEditingGuiTest : public QObject {
   }
 
   void displayBoxesTakeNoTyping() {
-    for (const char* name : {"Text13", "Text14", "Text16", "Text17", "Text18"})
+    for (const char* name : {"Text13", "Text14", "Text17", "Text18"})
       QVERIFY2(edit(name)->isReadOnly(), name);
+    // The live displays are no text boxes at all, and take no focus.
+    for (QWidget* live : {app_->view().widget("Text16"), app_->view().widget("tabthick", 1)}) {
+      QVERIFY(qobject_cast<vzr::gui::LiveBox*>(live) != nullptr);
+      QCOMPARE(live->focusPolicy(), Qt::NoFocus);
+    }
     for (const char* name : {"tabporthic", "tabp", "tabz", "tabkgf"})
       QVERIFY2(!edit(name, 1)->isReadOnly(), name);
   }

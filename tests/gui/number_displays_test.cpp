@@ -5,6 +5,7 @@
 // every change a display goes through (texts, colours, enabling, a border,
 // the font), at pixel ratio 1, 1.5 and 2, both when the window is drawn
 // whole and when a change repaints the display alone.
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include "gui/display_box.h"
+#include "gui/live_box.h"
 #include "gui/main_view.h"
 #include "gui/number_label.h"
 #include "gui/widget_helpers.h"
@@ -27,14 +29,21 @@ constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kAmber{255, 191, 0};
 constexpr Rgb kRed{255, 0, 0};
 
-enum class Kind { Box, Label };
+enum class Kind { Box, Label, Live };
 
 void setText(QWidget& w, const QString& text) {
   if (auto* l = qobject_cast<QLabel*>(&w)) l->setText(text);
   if (auto* e = qobject_cast<QLineEdit*>(&w)) e->setText(text);
+  if (auto* live = qobject_cast<vzr::gui::LiveBox*>(&w)) live->setText(text);
 }
 
-QLineEdit* makeBox(bool ours, Qt::Alignment align, QWidget* parent) {
+// A live box is held to the plain box's pixels too.
+QWidget* makeBox(Kind kind, bool ours, Qt::Alignment align, QWidget* parent) {
+  if (ours && kind == Kind::Live) {
+    auto* live = new vzr::gui::LiveBox("0", parent);
+    live->setAlignment(align);
+    return live;
+  }
   QLineEdit* box = ours ? new vzr::gui::DisplayBox("0", parent) : new QLineEdit("0", parent);
   box->setAlignment(align);
   box->setTextMargins(0, 0, 0, 0);
@@ -61,16 +70,16 @@ struct Form {
       caption->setAutoFillBackground(true);
       caption->setGeometry(where.adjusted(-6, -6, 0, 0));
     }
-    if (kind == Kind::Box && column) {
-      QLineEdit* lower = makeBox(ours, align, &window);
+    if (kind != Kind::Label && column) {
+      QWidget* lower = makeBox(kind, ours, align, &window);
       lower->setObjectName("lower");
       lower->setGeometry(where.translated(0, 1 - where.height()));
-      display = makeBox(ours, align, &window);
-      QLineEdit* upper = makeBox(ours, align, &window);
+      display = makeBox(kind, ours, align, &window);
+      QWidget* upper = makeBox(kind, ours, align, &window);
       upper->setObjectName("upper");
       upper->setGeometry(where.translated(0, where.height() - 1));
-    } else if (kind == Kind::Box) {
-      display = makeBox(ours, align, &window);
+    } else if (kind != Kind::Label) {
+      display = makeBox(kind, ours, align, &window);
     } else {
       QLabel* label = ours ? new vzr::gui::NumberLabel("0", &window) : new QLabel("0", &window);
       label->setTextFormat(Qt::PlainText);
@@ -193,6 +202,12 @@ std::vector<Step> steps() {
          d.setFont(f);
          setText(d, "9876543.21");
        }},
+      {"the font back, the same text",
+       [](QWidget& d) {
+         QFont f = d.font();
+         f.setPointSizeF(f.pointSizeF() / 0.95);
+         d.setFont(f);
+       }},
   };
 }
 
@@ -219,6 +234,28 @@ const Case kCases[] = {
      true},
     {"a column off the pixel grid",
      Kind::Box,
+     Qt::AlignRight | Qt::AlignVCenter,
+     {21, 41, 43, 19},
+     false,
+     true},
+    {"live box, right aligned",
+     Kind::Live,
+     Qt::AlignRight | Qt::AlignVCenter,
+     {20, 20, 123, 57},
+     false},
+    {"live box, centred", Kind::Live, Qt::AlignHCenter | Qt::AlignVCenter, {31, 17, 90, 40}, false},
+    {"live box, left aligned",
+     Kind::Live,
+     Qt::AlignLeft | Qt::AlignVCenter,
+     {5, 50, 150, 30},
+     false},
+    {"live box over a caption",
+     Kind::Live,
+     Qt::AlignRight | Qt::AlignVCenter,
+     {20, 20, 123, 57},
+     true},
+    {"a column of live boxes",
+     Kind::Live,
      Qt::AlignRight | Qt::AlignVCenter,
      {21, 41, 43, 19},
      false,
@@ -307,6 +344,31 @@ class NumberDisplaysTest : public QObject {
         }
       }
     }
+  }
+
+  void aLiveLinePaintsThePanelBeneathItOnlyWhereNothingElseLiesThere() {
+    for (const Case& c : kCases) {
+      if (c.kind != Kind::Live) continue;
+      Form ours(c.kind, true, c.align, c.where, c.captionBeneath, c.column);
+      ours.window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&ours.window));
+      // A neighbour in a column overlaps the frame only, not the contents.
+      QCOMPARE(static_cast<vzr::gui::LiveBox*>(ours.display)->linePaintsBeneath(),
+               !c.captionBeneath);
+    }
+  }
+
+  void aLiveBoxIsReadAsTheTextItShows() {
+    QWidget window;
+    auto* live = new vzr::gui::LiveBox("0", &window);
+    live->setText("1234");
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(live);
+    QVERIFY(read != nullptr);
+    QCOMPARE(read->text(QAccessible::Name), QString("1234"));
+    QCOMPARE(read->text(QAccessible::Value), QString("1234"));
+    QVERIFY(read->state().readOnly);
+    live->setText("-5");
+    QCOMPARE(read->text(QAccessible::Name), QString("-5"));
   }
 
   void aBoxPaintsTheBackgroundOnlyWhereNothingLiesBeneath() {

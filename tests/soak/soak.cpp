@@ -49,6 +49,7 @@
 
 #include "base/number_text.h"
 #include "gui/application.h"
+#include "gui/live_box.h"
 #include "link/frame.h"
 #include "sim/pty_monitor.h"
 
@@ -267,6 +268,7 @@ QString Soak::text(const char* name) const {
   QWidget* w = app_.view().widget(name);
   if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
   if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* live = qobject_cast<vzr::gui::LiveBox*>(w)) return live->text();
   return {};
 }
 
