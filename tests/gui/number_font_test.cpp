@@ -10,6 +10,7 @@
 
 #include "app/main_layout.h"
 #include "gui/layout_widgets.h"
+#include "gui/live_box.h"
 #include "gui/main_view.h"
 
 namespace {
@@ -25,6 +26,7 @@ QImage picture(QWidget& w, double dpr) {
 void setText(QWidget& w, const QString& text) {
   if (auto* l = qobject_cast<QLabel*>(&w)) l->setText(text);
   if (auto* e = qobject_cast<QLineEdit*>(&w)) e->setText(text);
+  if (auto* live = qobject_cast<vzr::gui::LiveBox*>(&w)) live->setText(text);
 }
 
 }  // namespace
