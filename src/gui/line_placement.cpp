@@ -14,9 +14,15 @@ constexpr int kVerticalMargin = 1;
 
 }  // namespace
 
-LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const QString& text,
-                    Qt::Alignment align, const QTextLine& line, int cursor, int& scroll) {
-  const int height = qMax(fm.boundingRect(text).height(), fm.height());
+LineMetrics metricsOf(const QTextLine& line, const QFontMetrics& fm, const QString& text) {
+  return {line.ascent(), line.naturalTextWidth(), line.cursorToX(int(text.size())),
+          qMax(fm.boundingRect(text).height(), fm.height())};
+}
+
+LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const LineMetrics& line,
+                    Qt::Alignment align, int& scroll) {
+  const int height = line.height;
+  const int cursor = qRound(line.end);
   int top = r.y() + (r.height() - height + 1) / 2;
   if ((align & Qt::AlignVertical_Mask) == Qt::AlignBottom)
     top = r.y() + r.height() - height - kVerticalMargin;
@@ -24,7 +30,7 @@ LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const QString& text,
     top = r.y() + kVerticalMargin;
   const QRect lineRect(r.x() + kHorizontalMargin, top, r.width() - 2 * kHorizontalMargin, height);
 
-  const int used = qRound(line.naturalTextWidth()) + 1;
+  const int used = qRound(line.width) + 1;
   const Qt::Alignment across = align & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask);
   const bool fits = used <= lineRect.width();
   if (fits) {
@@ -44,7 +50,7 @@ LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const QString& text,
     scroll = qMax(0, scroll);
   }
   // The baseline stays where the font's ascent puts it.
-  return {lineRect.topLeft() - QPoint(scroll, qRound(line.ascent()) - fm.ascent()), fits};
+  return {lineRect.topLeft() - QPoint(scroll, qRound(line.ascent) - fm.ascent()), fits};
 }
 
 }  // namespace vzr::gui

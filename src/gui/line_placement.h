@@ -15,12 +15,22 @@ struct LinePlace {
   bool fits = false;  ///< the whole line fits: the alignment alone placed it
 };
 
-/// Places `line` (the one line of `text`, laid out as QLineEdit lays it
-/// out) in the contents `r`, as QLineEdit does for the visual alignment
-/// `align` with the cursor at x `cursor`. `scroll` is how far the line is
-/// scrolled left; a line too long for the box scrolls from where the last
-/// drawing left it, so the caller keeps it between drawings.
-LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const QString& text,
-                    Qt::Alignment align, const QTextLine& line, int cursor, int& scroll);
+/// The one line of a text, laid out as QLineEdit lays it out.
+struct LineMetrics {
+  qreal ascent = 0;
+  qreal width = 0;  ///< its natural width: with what the last glyph reaches past its advance
+  qreal end = 0;    ///< where a cursor after the last character stands
+  int height = 0;   ///< the text's bounding height, or the font's where that is more
+};
+
+/// The metrics of `line`, the one line of `text`.
+LineMetrics metricsOf(const QTextLine& line, const QFontMetrics& fm, const QString& text);
+
+/// Places a line in the contents `r`, as QLineEdit does for the visual
+/// alignment `align` with the cursor at the line's end. `scroll` is how far
+/// the line is scrolled left; a line too long for the box scrolls from where
+/// the last drawing left it, so the caller keeps it between drawings.
+LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const LineMetrics& line,
+                    Qt::Alignment align, int& scroll);
 
 }  // namespace vzr::gui

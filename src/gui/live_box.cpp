@@ -190,12 +190,19 @@ void LiveBox::paintLine(QPainter& p) {
   const QRect r = lineClip(option);
   p.translate(-line_->pos());
   p.setClipRect(r);
-  const QTextLine& l = laidOut();
-  // The cursor of a box whose text was set stands at its end.
-  const LinePlace place =
-      placeLine(r, fontMetrics(), text_, QStyle::visualAlignment(layoutDirection(), alignment_), l,
-                qRound(l.cursorToX(int(text_.size()))), scroll_);
+  const QFontMetrics fm = fontMetrics();
+  const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_);
   p.setPen(palette().text().color());
+  // A number's glyphs side by side, where they are all its line would be.
+  QGlyphRun run;
+  LineMetrics metrics;
+  if (layoutDirection() == Qt::LeftToRight && glyphs_.layOut(font(), text_, run, metrics)) {
+    const LinePlace place = placeLine(r, fm, metrics, align, scroll_);
+    p.drawGlyphRun(QPointF(place.origin) + QPointF(0, metrics.ascent), run);
+    return;
+  }
+  const QTextLine& l = laidOut();
+  const LinePlace place = placeLine(r, fm, metricsOf(l, fm, text_), align, scroll_);
   layout_.draw(&p, place.origin, {}, r);
 }
 

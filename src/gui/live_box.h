@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QTextLayout>
 #include <QWidget>
+
+#include "gui/number_glyphs.h"
 
 class QStyleOptionFrame;
 
@@ -71,6 +74,7 @@ class LiveBox : public QWidget {
   /// How far the line is scrolled left: kept from drawing to drawing, as a
   /// QLineEdit keeps it, for a line too long for the box.
   int scroll_ = 0;
+  NumberGlyphs glyphs_;
   mutable QTextLayout layout_;
   mutable QTextLine textLine_;
   mutable bool isLaidOut_ = false;
