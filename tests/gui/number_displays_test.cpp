@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QToolTip>
 #include <QtTest>
 #include <functional>
 
@@ -347,6 +348,20 @@ class NumberDisplaysTest : public QObject {
     QVERIFY(read->state().readOnly);
     live->setText("-5");
     QCOMPARE(read->text(QAccessible::Name), QString("-5"));
+  }
+
+  void aLiveBoxShowsItsTooltipUnderTheMouse() {
+    // The line's child covers most of the box: the mouse passes through it.
+    QWidget window;
+    window.resize(200, 100);
+    auto* live = new vzr::gui::LiveBox("12", &window);
+    live->setGeometry(20, 20, 123, 57);
+    live->setToolTip("До порога: 250 Å");
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(&window, live->geometry().center());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), live->toolTip());
   }
 
   void aBoxPaintsTheBackgroundOnlyWhereNothingLiesBeneath() {
