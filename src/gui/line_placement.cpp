@@ -15,7 +15,7 @@ constexpr int kVerticalMargin = 1;
 }  // namespace
 
 LineMetrics metricsOf(const QTextLine& line, const QFontMetrics& fm, const QString& text) {
-  return {line.ascent(), line.naturalTextWidth(), line.cursorToX(int(text.size())),
+  return {line.ascent(), line.descent(), line.naturalTextWidth(), line.cursorToX(int(text.size())),
           qMax(fm.boundingRect(text).height(), fm.height())};
 }
 
@@ -51,6 +51,32 @@ LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const LineMetrics& l
   }
   // The baseline stays where the font's ascent puts it.
   return {lineRect.topLeft() - QPoint(scroll, qRound(line.ascent) - fm.ascent()), fits};
+}
+
+LabelLinePlace placeLabelLine(const QRectF& r, const LineMetrics& line, Qt::Alignment align) {
+  const qreal height = line.ascent + line.descent;
+  qreal yoff = 0;
+  if ((align & Qt::AlignBottom) != 0) {
+    yoff = r.height() - height;
+  } else if ((align & Qt::AlignVCenter) != 0) {
+    yoff = (r.height() - height) / 2;
+  }
+  // The bounds take in the last glyph's overhang; the line is placed by its
+  // advance.
+  qreal boundsX = 0;
+  qreal x = 0;
+  if ((align & Qt::AlignRight) != 0) {
+    boundsX = r.width() - line.width;
+    x = r.width() - line.end;
+  } else if ((align & Qt::AlignHCenter) != 0) {
+    boundsX = (r.width() - line.width) / 2;
+    x = (r.width() - line.end) / 2;
+  }
+  const QRectF bounds(r.x() + boundsX, r.y() + yoff, line.width, height);
+  // The layout draws from its origin in 26.6 fixed point, cut toward zero
+  // before any scaling to device pixels.
+  const auto fixed = [](qreal v) { return int(v * 64) / 64.0; };
+  return {QPointF(fixed(r.x() + x), fixed(r.y() + yoff)), !r.contains(bounds)};
 }
 
 }  // namespace vzr::gui

@@ -18,6 +18,7 @@ struct LinePlace {
 /// The one line of a text, laid out as QLineEdit lays it out.
 struct LineMetrics {
   qreal ascent = 0;
+  qreal descent = 0;
   qreal width = 0;  ///< its natural width: with what the last glyph reaches past its advance
   qreal end = 0;    ///< where a cursor after the last character stands
   int height = 0;   ///< the text's bounding height, or the font's where that is more
@@ -32,5 +33,15 @@ LineMetrics metricsOf(const QTextLine& line, const QFontMetrics& fm, const QStri
 /// the last drawing left it, so the caller keeps it between drawings.
 LinePlace placeLine(const QRect& r, const QFontMetrics& fm, const LineMetrics& line,
                     Qt::Alignment align, int& scroll);
+
+/// Where a QLabel draws a one-line plain text.
+struct LabelLinePlace {
+  QPointF origin;        ///< the line's top left
+  bool clipped = false;  ///< the line reaches out of the contents: drawn clipped to them
+};
+
+/// Places a line in the contents `r` of a label without frame, margin or
+/// indent, as QPainter::drawText does for the visual alignment `align`.
+LabelLinePlace placeLabelLine(const QRectF& r, const LineMetrics& line, Qt::Alignment align);
 
 }  // namespace vzr::gui

@@ -59,7 +59,7 @@ bool NumberGlyphs::layOut(const QFont& font, const QString& text, QGlyphRun& run
   run.setRawFont(raw_);
   run.setGlyphIndexes(indexes);
   run.setPositions(positions);
-  metrics = {raw_.ascent(), x + overhang, x, *height};
+  metrics = {raw_.ascent(), raw_.descent(), x + overhang, x, *height};
   return true;
 }
 

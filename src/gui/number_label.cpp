@@ -1,5 +1,6 @@
 #include "gui/number_label.h"
 
+#include <QGlyphRun>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
@@ -39,15 +40,34 @@ void NumberLabel::paintEvent(QPaintEvent* event) {
   // or wrapping: its background, then the text in its contents rectangle.
   QPainter painter(this);
   painter.fillRect(event->rect(), palette().brush(backgroundRole()));
+  const QString shown = text();
+  if (shown.isEmpty() || drawGlyphs(painter, shown)) return;
   QStyleOption option;
   option.initFrom(this);
-  const QString shown = text();
   const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
   const int flags =
       int(QStyle::visualAlignment(direction, alignment())) |
       (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
   style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), shown,
                         foregroundRole());
+}
+
+bool NumberLabel::drawGlyphs(QPainter& painter, const QString& shown) {
+  // The style draws disabled text its own way where it etches or dithers it.
+  if (!isEnabled() && (style()->styleHint(QStyle::SH_EtchDisabledText, nullptr, this) != 0 ||
+                       style()->styleHint(QStyle::SH_DitherDisabledText, nullptr, this) != 0))
+    return false;
+  const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
+  if (shown.isRightToLeft() || (align & Qt::AlignJustify) != 0) return false;
+  QGlyphRun run;
+  LineMetrics metrics;
+  if (!glyphs_.layOut(font(), shown, run, metrics)) return false;
+  const QRectF r = contentsRect();
+  const LabelLinePlace place = placeLabelLine(r, metrics, align);
+  painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+  if (place.clipped) painter.setClipRect(r, Qt::IntersectClip);
+  painter.drawGlyphRun(place.origin + QPointF(0, metrics.ascent), run);
+  return true;
 }
 
 }  // namespace vzr::gui

@@ -275,6 +275,18 @@ const Case kCases[] = {
      Qt::AlignRight | Qt::AlignVCenter,
      {5, 50, 150, 30},
      true},
+    // Lower than its line, off the pixel grid at ratio 1.5: the line
+    // reaches out above and below and is clipped.
+    {"label, centred, lower than its line",
+     Kind::Label,
+     Qt::AlignHCenter | Qt::AlignVCenter,
+     {21, 41, 44, 20},
+     false},
+    {"label, at the bottom",
+     Kind::Label,
+     Qt::AlignLeft | Qt::AlignBottom,
+     {20, 20, 115, 33},
+     false},
 };
 
 }  // namespace
@@ -315,10 +327,6 @@ class NumberDisplaysTest : public QObject {
         s.apply(*ours.display);
         // A child shown again is drawn at the next round of the loop.
         for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
-        if (onScreen(ours.window) != onScreen(plain.window)) {
-          onScreen(ours.window).save("/tmp/ours.png");
-          onScreen(plain.window).save("/tmp/plain.png");
-        }
         QVERIFY2(onScreen(ours.window) == onScreen(plain.window),
                  qPrintable(QString("%1, %2").arg(c.what, s.what)));
       }
