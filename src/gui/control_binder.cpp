@@ -11,6 +11,7 @@
 #include <QToolTip>
 
 #include "gui/live_box.h"
+#include "gui/number_label.h"
 #include "gui/widget_helpers.h"
 
 namespace vzr::gui {
@@ -46,6 +47,7 @@ void ControlBinder::bind(const Control& control, QWidget* widget, bool fitText) 
   b.control = &control;
   b.widget = widget;
   b.label = qobject_cast<QLabel*>(widget);
+  b.number = dynamic_cast<NumberLabel*>(widget);
   b.edit = qobject_cast<QLineEdit*>(widget);
   b.live = qobject_cast<LiveBox*>(widget);
   b.combo = qobject_cast<QComboBox*>(widget);
@@ -121,7 +123,9 @@ void ControlBinder::apply(Binding& b) {
   // since setText would move the caret of a box being typed into.
   if (b.edit) rewrite = b.edit->text() != b.text;
   if (rewrite) {
-    if (b.label)
+    if (b.number)
+      b.number->setText(b.text);
+    else if (b.label)
       b.label->setText(b.text);
     else if (b.edit)
       b.edit->setText(b.text);

@@ -21,6 +21,7 @@ class QWidget;
 namespace vzr::gui {
 
 class LiveBox;
+class NumberLabel;
 
 /// Draws the core's controls on their widgets. For every bound control it
 /// keeps what it drew, and render() applies only what differs from that
@@ -68,7 +69,8 @@ class ControlBinder {
     const Control* control = nullptr;
     QWidget* widget = nullptr;
     QLabel* label = nullptr;
-    QLineEdit* edit = nullptr;  ///< a text box, compared by its own text
+    NumberLabel* number = nullptr;  ///< a label that repaints only what changes
+    QLineEdit* edit = nullptr;      ///< a text box, compared by its own text
     LiveBox* live = nullptr;
     QComboBox* combo = nullptr;
     QPushButton* button = nullptr;

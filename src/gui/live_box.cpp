@@ -84,9 +84,20 @@ LiveBox::LiveBox(const QString& text, QWidget* parent)
 
 void LiveBox::setText(const QString& text) {
   if (text == text_) return;
+  // Where a number changes some of its glyphs in place, only their part of
+  // the line is repainted.
+  std::optional<QRect> part;
+  if (drawn_ && line_->isVisible()) {
+    int scroll = scroll_;
+    if (const std::optional<GlyphLine> next = glyphLine(text, scroll))
+      part = changedArea(*drawn_, *next);
+  }
   text_ = text;
   isLaidOut_ = false;
-  line_->update();
+  if (part)
+    line_->update(part->translated(-line_->pos()));
+  else
+    line_->update();
   if (QAccessible::isActive()) {
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
@@ -190,20 +201,31 @@ void LiveBox::paintLine(QPainter& p) {
   const QRect r = lineClip(option);
   p.translate(-line_->pos());
   p.setClipRect(r);
-  const QFontMetrics fm = fontMetrics();
-  const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_);
   p.setPen(palette().text().color());
   // A number's glyphs side by side, where they are all its line would be.
-  QGlyphRun run;
-  LineMetrics metrics;
-  if (layoutDirection() == Qt::LeftToRight && glyphs_.layOut(font(), text_, run, metrics)) {
-    const LinePlace place = placeLine(r, fm, metrics, align, scroll_);
-    p.drawGlyphRun(QPointF(place.origin) + QPointF(0, metrics.ascent), run);
+  drawn_ = glyphLine(text_, scroll_);
+  if (drawn_) {
+    p.drawGlyphRun(drawn_->origin, drawn_->run);
     return;
   }
+  const QFontMetrics fm = fontMetrics();
+  const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment_);
   const QTextLine& l = laidOut();
   const LinePlace place = placeLine(r, fm, metricsOf(l, fm, text_), align, scroll_);
   layout_.draw(&p, place.origin, {}, r);
+}
+
+std::optional<GlyphLine> LiveBox::glyphLine(const QString& text, int& scroll) {
+  if (layoutDirection() != Qt::LeftToRight) return std::nullopt;
+  GlyphLine line;
+  LineMetrics metrics;
+  if (!glyphs_.layOut(font(), text, line.run, metrics)) return std::nullopt;
+  const LinePlace place =
+      placeLine(lineClip(panel()), fontMetrics(), metrics,
+                QStyle::visualAlignment(layoutDirection(), alignment_), scroll);
+  line.origin = QPointF(place.origin) + QPointF(0, metrics.ascent);
+  line.clipped = true;
+  return line;
 }
 
 void LiveBox::settleLine() {

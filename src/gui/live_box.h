@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTextLayout>
 #include <QWidget>
+#include <optional>
 
 #include "gui/number_glyphs.h"
 
@@ -52,6 +53,10 @@ class LiveBox : public QWidget {
   QRect lineClip(const QStyleOptionFrame& panel) const;
   const QTextLine& laidOut() const;
   void paintLine(QPainter& p);
+  /// `text` as a number's glyphs, placed as the line draws them with the
+  /// line scrolled by `scroll`, which placing it moves; none where the line
+  /// is drawn otherwise.
+  std::optional<GlyphLine> glyphLine(const QString& text, int& scroll);
   void panelBeneathLine(QPainter& p, const QStyleOptionFrame& option) const;
   /// The line's child covers the contents; it paints what lies beneath it
   /// only where that is the parent's plain background and this box's panel.
@@ -75,6 +80,8 @@ class LiveBox : public QWidget {
   /// QLineEdit keeps it, for a line too long for the box.
   int scroll_ = 0;
   NumberGlyphs glyphs_;
+  /// The glyphs the last drawing of the line drew, if it drew glyphs.
+  std::optional<GlyphLine> drawn_;
   mutable QTextLayout layout_;
   mutable QTextLine textLine_;
   mutable bool isLaidOut_ = false;

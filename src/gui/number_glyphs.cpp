@@ -63,4 +63,27 @@ bool NumberGlyphs::layOut(const QFont& font, const QString& text, QGlyphRun& run
   return true;
 }
 
+std::optional<QRect> changedArea(const GlyphLine& was, const GlyphLine& now) {
+  const QRawFont font = now.run.rawFont();
+  if (was.origin != now.origin || was.clipped != now.clipped || was.run.rawFont() != font)
+    return std::nullopt;
+  const QList<quint32> oldGlyphs = was.run.glyphIndexes();
+  const QList<quint32> newGlyphs = now.run.glyphIndexes();
+  const QList<QPointF> oldAt = was.run.positions();
+  const QList<QPointF> newAt = now.run.positions();
+  QRectF ink;
+  const auto add = [&](quint32 glyph, QPointF at) { ink |= font.boundingRect(glyph).translated(at); };
+  for (qsizetype i = 0; i < qMax(oldGlyphs.size(), newGlyphs.size()); ++i) {
+    const bool inOld = i < oldGlyphs.size();
+    const bool inNew = i < newGlyphs.size();
+    if (inOld && inNew && oldGlyphs[i] == newGlyphs[i] && oldAt[i] == newAt[i]) continue;
+    if (inOld) add(oldGlyphs[i], oldAt[i]);
+    if (inNew) add(newGlyphs[i], newAt[i]);
+  }
+  if (ink.isNull()) return QRect();
+  // Smoothing reaches a device pixel past the outline, hinting may move it
+  // by one more.
+  return ink.translated(now.origin).adjusted(-2, -2, 2, 2).toAlignedRect();
+}
+
 }  // namespace vzr::gui

@@ -4,11 +4,27 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
+#include <QRect>
 #include <QString>
+#include <optional>
 
 #include "gui/line_placement.h"
 
 namespace vzr::gui {
+
+/// A number's line of glyphs as drawn.
+struct GlyphLine {
+  QPointF origin;        ///< where the baseline starts
+  bool clipped = false;  ///< drawn clipped to the contents
+  QGlyphRun run;
+};
+
+/// What must be repainted for `now` to replace `was` on the same widget:
+/// the ink of every glyph that differs, old or new, with a margin for what
+/// smoothing and hinting add around a glyph's outline. Nothing where they do
+/// not differ; no answer where the two lines are not drawn alike, from the
+/// same origin in the same font.
+std::optional<QRect> changedArea(const GlyphLine& was, const GlyphLine& now);
 
 /// A number's line made of its font's glyphs, without a text layout. Laid
 /// out without shaping, a line is its characters' glyphs side by side,

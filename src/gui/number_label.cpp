@@ -24,6 +24,24 @@ bool NumberLabel::drawsItself() const {
          (textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard)) == 0;
 }
 
+void NumberLabel::setText(const QString& text) {
+  if (text == QLabel::text()) return;
+  std::optional<QRect> part;
+  if (drawn_ && isVisible() && drawsItself())
+    if (const std::optional<GlyphLine> next = glyphLine(text)) part = changedArea(*drawn_, *next);
+  if (!part) {
+    QLabel::setText(text);
+    return;
+  }
+  // A label repaints its whole contents at a new text: here only the part
+  // that changes is. The widget has no children the flag would need to
+  // reach, and it is cleared before anything else can look at it.
+  setAttribute(Qt::WA_UpdatesDisabled, true);
+  QLabel::setText(text);
+  setAttribute(Qt::WA_UpdatesDisabled, false);
+  update(*part);
+}
+
 void NumberLabel::paintEvent(QPaintEvent* event) {
   // With opaque paint events Qt leaves the background to the label. Whether
   // it may is settled here for the next repaint; this one was prepared by
@@ -31,6 +49,7 @@ void NumberLabel::paintEvent(QPaintEvent* event) {
   const bool qtFilled = !testAttribute(Qt::WA_OpaquePaintEvent);
   const bool itself = drawsItself();
   setAttribute(Qt::WA_OpaquePaintEvent, itself);
+  drawn_.reset();
   if (!itself) {
     if (!qtFilled) QPainter(this).fillRect(event->rect(), palette().brush(backgroundRole()));
     QLabel::paintEvent(event);
@@ -41,7 +60,14 @@ void NumberLabel::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), palette().brush(backgroundRole()));
   const QString shown = text();
-  if (shown.isEmpty() || drawGlyphs(painter, shown)) return;
+  if (shown.isEmpty()) return;
+  if (std::optional<GlyphLine> line = glyphLine(shown)) {
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    if (line->clipped) painter.setClipRect(contentsRect(), Qt::IntersectClip);
+    painter.drawGlyphRun(line->origin, line->run);
+    drawn_ = std::move(line);
+    return;
+  }
   QStyleOption option;
   option.initFrom(this);
   const Qt::LayoutDirection direction = shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
@@ -52,22 +78,21 @@ void NumberLabel::paintEvent(QPaintEvent* event) {
                         foregroundRole());
 }
 
-bool NumberLabel::drawGlyphs(QPainter& painter, const QString& shown) {
+std::optional<GlyphLine> NumberLabel::glyphLine(const QString& shown) {
   // The style draws disabled text its own way where it etches or dithers it.
   if (!isEnabled() && (style()->styleHint(QStyle::SH_EtchDisabledText, nullptr, this) != 0 ||
                        style()->styleHint(QStyle::SH_DitherDisabledText, nullptr, this) != 0))
-    return false;
+    return std::nullopt;
   const Qt::Alignment align = QStyle::visualAlignment(Qt::LeftToRight, alignment());
-  if (shown.isRightToLeft() || (align & Qt::AlignJustify) != 0) return false;
-  QGlyphRun run;
+  if (shown.isEmpty() || shown.isRightToLeft() || (align & Qt::AlignJustify) != 0)
+    return std::nullopt;
+  GlyphLine line;
   LineMetrics metrics;
-  if (!glyphs_.layOut(font(), shown, run, metrics)) return false;
-  const QRectF r = contentsRect();
-  const LabelLinePlace place = placeLabelLine(r, metrics, align);
-  painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
-  if (place.clipped) painter.setClipRect(r, Qt::IntersectClip);
-  painter.drawGlyphRun(place.origin + QPointF(0, metrics.ascent), run);
-  return true;
+  if (!glyphs_.layOut(font(), shown, line.run, metrics)) return std::nullopt;
+  const LabelLinePlace place = placeLabelLine(contentsRect(), metrics, align);
+  line.origin = place.origin + QPointF(0, metrics.ascent);
+  line.clipped = place.clipped;
+  return line;
 }
 
 }  // namespace vzr::gui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <optional>
 
 #include "gui/number_glyphs.h"
 
@@ -17,16 +18,23 @@ class NumberLabel : public QLabel {
  public:
   explicit NumberLabel(const QString& text, QWidget* parent);
 
+  /// Shows `text`. Where a number changes some of its glyphs in place, only
+  /// their part of the label is repainted; through QLabel::setText the
+  /// label is repainted whole.
+  void setText(const QString& text);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   bool drawsItself() const;
-  /// Draws `shown` as the number's glyphs, where they are all a text
-  /// layout would draw: false where it cannot.
-  bool drawGlyphs(QPainter& painter, const QString& shown);
+  /// `shown` as the number's glyphs, placed as the label draws them now,
+  /// where they are all a text layout would draw.
+  std::optional<GlyphLine> glyphLine(const QString& shown);
 
   NumberGlyphs glyphs_;
+  /// The glyphs the last painting drew, if it drew glyphs.
+  std::optional<GlyphLine> drawn_;
 };
 
 }  // namespace vzr::gui

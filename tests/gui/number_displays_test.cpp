@@ -33,7 +33,10 @@ constexpr Rgb kRed{255, 0, 0};
 enum class Kind { Box, Label, Live };
 
 void setText(QWidget& w, const QString& text) {
-  if (auto* l = qobject_cast<QLabel*>(&w)) l->setText(text);
+  if (auto* n = dynamic_cast<vzr::gui::NumberLabel*>(&w))
+    n->setText(text);
+  else if (auto* l = qobject_cast<QLabel*>(&w))
+    l->setText(text);
   if (auto* e = qobject_cast<QLineEdit*>(&w)) e->setText(text);
   if (auto* live = qobject_cast<vzr::gui::LiveBox*>(&w)) live->setText(text);
 }
@@ -218,6 +221,12 @@ std::vector<Step> steps() {
                                          "-3.26",           "2.17", "10.8", "0.9",  "9-",  "1.",
                                          "0123456789.01234"};
   for (const char* text : kEndings) all.push_back({text, [text](QWidget& d) { setText(d, text); }});
+  // A falling frequency: a few glyphs change in place, in the middle too,
+  // beside a "4" that reaches into its neighbour, and back to fewer digits.
+  static const char* const kFalling[] = {
+      "009378365.37", "009378365.21", "009378364.98", "009378299.99", "009374444.41",
+      "009374141.44", "009371.1",     "009378365.37", "1.1",          "101"};
+  for (const char* text : kFalling) all.push_back({text, [text](QWidget& d) { setText(d, text); }});
   return all;
 }
 
