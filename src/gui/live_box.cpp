@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QtMath>
 
 #include "gui/line_placement.h"
 #include "gui/plain_background.h"
@@ -46,6 +47,38 @@ QAccessibleInterface* accessibleLiveBox(const QString& key, QObject* object) {
 
 // The text as a QLineEdit lays it out: control characters and separators
 // show as blanks.
+// The middle of `picture` where it is all one colour: its edges shrunk
+// until none holds another colour, in device pixels.
+std::optional<FlatPanel> flatPart(const QImage& picture) {
+  if (picture.isNull()) return std::nullopt;
+  const QRgb middle = picture.pixel(picture.width() / 2, picture.height() / 2);
+  const auto plainRow = [&](int y, int left, int right) {
+    for (int x = left; x <= right; ++x)
+      if (picture.pixel(x, y) != middle) return false;
+    return true;
+  };
+  const auto plainColumn = [&](int x, int top, int bottom) {
+    for (int y = top; y <= bottom; ++y)
+      if (picture.pixel(x, y) != middle) return false;
+    return true;
+  };
+  QRect r = picture.rect();
+  for (bool shrunk = true; shrunk && r.isValid();) {
+    shrunk = false;
+    if (!plainRow(r.top(), r.left(), r.right())) r.setTop(r.top() + 1), shrunk = true;
+    if (r.isValid() && !plainRow(r.bottom(), r.left(), r.right()))
+      r.setBottom(r.bottom() - 1), shrunk = true;
+    if (r.isValid() && !plainColumn(r.left(), r.top(), r.bottom()))
+      r.setLeft(r.left() + 1), shrunk = true;
+    if (r.isValid() && !plainColumn(r.right(), r.top(), r.bottom()))
+      r.setRight(r.right() - 1), shrunk = true;
+  }
+  if (!r.isValid()) return std::nullopt;
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    if (!plainRow(y, r.left(), r.right())) return std::nullopt;
+  return FlatPanel{middle, r};
+}
+
 QString displayed(QString text) {
   for (QChar& c : text)
     if ((c.unicode() < 0x20 && c.unicode() != 0x09) || c == QChar::LineSeparator ||
@@ -65,9 +98,9 @@ class LiveBox::Line : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     QPainter p(this);
-    box_.paintLine(p);
+    box_.paintLine(p, event->rect().translated(pos()));
   }
 
  private:
@@ -151,7 +184,8 @@ void LiveBox::paintEvent(QPaintEvent*) {
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
 }
 
-void LiveBox::panelBeneathLine(QPainter& p, const QStyleOptionFrame& option) const {
+std::optional<FlatPanel> LiveBox::panelBeneathLine(QPainter& p,
+                                                   const QStyleOptionFrame& option) const {
   // The line's child paints the panel's contents over the parent's colour,
   // as Qt would compose them there: from a picture where that lands on
   // whole device pixels, else drawn.
@@ -169,7 +203,7 @@ void LiveBox::panelBeneathLine(QPainter& p, const QStyleOptionFrame& option) con
     p.translate(-at);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
     p.restore();
-    return;
+    return std::nullopt;
   }
   const PictureKey key{line_->size(),
                        ratio,
@@ -186,24 +220,39 @@ void LiveBox::panelBeneathLine(QPainter& p, const QStyleOptionFrame& option) con
     on.translate(-at);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &on, this);
     pictureKey_ = key;
+    pictureFlat_ = flatPart(picture_);
   }
   const QPainter::CompositionMode mode = p.compositionMode();
   p.setCompositionMode(QPainter::CompositionMode_Source);
   p.drawImage(QPoint(0, 0), picture_);
   p.setCompositionMode(mode);
+  return pictureFlat_;
 }
 
-void LiveBox::paintLine(QPainter& p) {
+void LiveBox::paintLine(QPainter& p, const QRect& area) {
   // What a read-only QLineEdit without focus draws in its contents: its
   // line, placed and scrolled as it places and scrolls it.
   const QStyleOptionFrame option = panel();
-  if (linePaintsBeneath()) panelBeneathLine(p, option);
+  const std::optional<FlatPanel> beneath =
+      linePaintsBeneath() ? panelBeneathLine(p, option) : std::nullopt;
   const QRect r = lineClip(option);
   p.translate(-line_->pos());
   p.setClipRect(r);
   p.setPen(palette().text().color());
   // A number's glyphs side by side, where they are all its line would be.
   drawn_ = glyphLine(text_, scroll_);
+  if (drawn_ && beneath) {
+    // The whole logical pixels of the picture's plain part, in the box's
+    // coordinates.
+    const qreal ratio = picture_.devicePixelRatio();
+    const QRect& a = beneath->area;
+    const QRect plain(
+        QPoint(qCeil(a.x() / ratio), qCeil(a.y() / ratio)),
+        QPoint(qFloor((a.x() + a.width()) / ratio) - 1, qFloor((a.y() + a.height()) / ratio) - 1));
+    cells_.draw(p, *drawn_, p.pen(), QColor::fromRgba(beneath->colour),
+                plain.translated(line_->pos()), area);
+    return;
+  }
   if (drawn_) {
     p.drawGlyphRun(drawn_->origin, drawn_->run);
     return;
@@ -220,9 +269,8 @@ std::optional<GlyphLine> LiveBox::glyphLine(const QString& text, int& scroll) {
   GlyphLine line;
   LineMetrics metrics;
   if (!glyphs_.layOut(font(), text, line.run, metrics)) return std::nullopt;
-  const LinePlace place =
-      placeLine(lineClip(panel()), fontMetrics(), metrics,
-                QStyle::visualAlignment(layoutDirection(), alignment_), scroll);
+  const LinePlace place = placeLine(lineClip(panel()), fontMetrics(), metrics,
+                                    QStyle::visualAlignment(layoutDirection(), alignment_), scroll);
   line.origin = QPointF(place.origin) + QPointF(0, metrics.ascent);
   line.clipped = true;
   return line;

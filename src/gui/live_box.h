@@ -6,11 +6,18 @@
 #include <QWidget>
 #include <optional>
 
+#include "gui/glyph_cells.h"
 #include "gui/number_glyphs.h"
 
 class QStyleOptionFrame;
 
 namespace vzr::gui {
+
+/// Where a panel is one colour.
+struct FlatPanel {
+  QRgb colour = 0;
+  QRect area;
+};
 
 /// A read-only box for a number the program rewrites with every frame of a
 /// run (the live thickness, the running layer's cell). It draws as a
@@ -52,12 +59,15 @@ class LiveBox : public QWidget {
   /// Where the line is drawn: the panel's contents.
   QRect lineClip(const QStyleOptionFrame& panel) const;
   const QTextLine& laidOut() const;
-  void paintLine(QPainter& p);
+  /// Draws the line for a repaint of `area`, in the box's coordinates.
+  void paintLine(QPainter& p, const QRect& area);
   /// `text` as a number's glyphs, placed as the line draws them with the
   /// line scrolled by `scroll`, which placing it moves; none where the line
   /// is drawn otherwise.
   std::optional<GlyphLine> glyphLine(const QString& text, int& scroll);
-  void panelBeneathLine(QPainter& p, const QStyleOptionFrame& option) const;
+  /// Paints the panel under the line: where it is one colour, and which, if
+  /// the kept picture gave it.
+  std::optional<FlatPanel> panelBeneathLine(QPainter& p, const QStyleOptionFrame& option) const;
   /// The line's child covers the contents; it paints what lies beneath it
   /// only where that is the parent's plain background and this box's panel.
   void settleLine();
@@ -87,6 +97,8 @@ class LiveBox : public QWidget {
   mutable bool isLaidOut_ = false;
   mutable PictureKey pictureKey_;
   mutable QImage picture_;
+  mutable std::optional<FlatPanel> pictureFlat_;
+  GlyphCells cells_;
 };
 
 }  // namespace vzr::gui

@@ -72,7 +72,9 @@ std::optional<QRect> changedArea(const GlyphLine& was, const GlyphLine& now) {
   const QList<QPointF> oldAt = was.run.positions();
   const QList<QPointF> newAt = now.run.positions();
   QRectF ink;
-  const auto add = [&](quint32 glyph, QPointF at) { ink |= font.boundingRect(glyph).translated(at); };
+  const auto add = [&](quint32 glyph, QPointF at) {
+    ink |= font.boundingRect(glyph).translated(at);
+  };
   for (qsizetype i = 0; i < qMax(oldGlyphs.size(), newGlyphs.size()); ++i) {
     const bool inOld = i < oldGlyphs.size();
     const bool inNew = i < newGlyphs.size();

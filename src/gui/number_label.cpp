@@ -62,9 +62,9 @@ void NumberLabel::paintEvent(QPaintEvent* event) {
   const QString shown = text();
   if (shown.isEmpty()) return;
   if (std::optional<GlyphLine> line = glyphLine(shown)) {
-    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
     if (line->clipped) painter.setClipRect(contentsRect(), Qt::IntersectClip);
-    painter.drawGlyphRun(line->origin, line->run);
+    cells_.draw(painter, *line, QPen(palette().brush(foregroundRole()), painter.pen().widthF()),
+                palette().brush(backgroundRole()).color(), event->rect(), event->rect());
     drawn_ = std::move(line);
     return;
   }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <optional>
 
+#include "gui/glyph_cells.h"
 #include "gui/number_glyphs.h"
 
 namespace vzr::gui {
@@ -33,6 +34,7 @@ class NumberLabel : public QLabel {
   std::optional<GlyphLine> glyphLine(const QString& shown);
 
   NumberGlyphs glyphs_;
+  GlyphCells cells_;
   /// The glyphs the last painting drew, if it drew glyphs.
   std::optional<GlyphLine> drawn_;
 };
