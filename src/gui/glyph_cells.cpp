@@ -60,7 +60,7 @@ QRect changedPixels(const QImage& picture, QRgb beneath) {
 
 }  // namespace
 
-const GlyphCells::Cell& GlyphCells::cellFor(quint32 glyph, QPoint fraction, const QTransform& t) {
+GlyphCells::Cell GlyphCells::cellFor(quint32 glyph, QPoint fraction, const QTransform& t) {
   const quint64 key = (quint64(glyph) << 16) | (quint64(fraction.x()) << 8) | quint64(fraction.y());
   if (auto it = cells_.constFind(key); it != cells_.cend()) return *it;
   if (cells_.size() >= kMostCells) cells_.clear();
@@ -82,6 +82,8 @@ const GlyphCells::Cell& GlyphCells::cellFor(quint32 glyph, QPoint fraction, cons
   picture.fill(QColor::fromRgba(drawn_.beneath));
   {
     QPainter on(&picture);
+    on.setRenderHints(on.renderHints(), false);
+    on.setRenderHints(QPainter::RenderHints(drawn_.hints));
     on.setTransform(QTransform(ratio, 0, 0, ratio, fraction.x() / 64.0 - room.x(),
                                fraction.y() / 64.0 - room.y()));
     on.setPen(QColor::fromRgba(drawn_.pen));
@@ -119,9 +121,12 @@ void GlyphCells::draw(QPainter& p, const GlyphLine& line, const QPen& pen, const
     p.drawGlyphRun(line.origin, line.run);
     return;
   }
-  const Drawn now{line.run.rawFont(), QTransform::fromScale(ratio, ratio),
-                  static_cast<const QImage*>(engine->paintDevice())->format(), ink.color().rgba(),
-                  beneath.rgba()};
+  const Drawn now{line.run.rawFont(),
+                  QTransform::fromScale(ratio, ratio),
+                  static_cast<const QImage*>(engine->paintDevice())->format(),
+                  ink.color().rgba(),
+                  beneath.rgba(),
+                  int(p.renderHints())};
   if (!(now == drawn_)) {
     cells_.clear();
     drawn_ = now;
@@ -130,7 +135,6 @@ void GlyphCells::draw(QPainter& p, const GlyphLine& line, const QPen& pen, const
   const QList<QPointF> at = line.run.positions();
   const qsizetype n = glyphs.size();
   // Where each glyph's pixels lie on the device.
-  // Copies: a later glyph's new picture may move the kept ones.
   QVarLengthArray<std::optional<Cell>, 32> cells(n);
   QVarLengthArray<QRect, 32> pixels(n);
   QVarLengthArray<QPoint, 32> places(n);
@@ -142,14 +146,15 @@ void GlyphCells::draw(QPainter& p, const GlyphLine& line, const QPen& pen, const
     if (d.x() < 0 || d.y() < 0 || d.x() > 1e6 || d.y() > 1e6) continue;
     const int x64 = int(d.x() * 64);
     const int y64 = int(d.y() * 64);
-    const Cell c = cellFor(glyphs[i], QPoint(x64 & 63, y64 & 63), t);
+    Cell c = cellFor(glyphs[i], QPoint(x64 & 63, y64 & 63), t);
     if (!c.known) continue;
-    cells[i] = c;
     places[i] = QPoint(x64 >> 6, y64 >> 6) + c.at;
     pixels[i] = QRect(places[i], c.picture.size());
+    cells[i] = std::move(c);
   }
   const QRect shown = t.mapRect(QRectF(area)).toAlignedRect();
   const QRect plain = t.mapRect(QRectF(flat)).toRect();
+  const QTransform toLogical = t.inverted();
   QList<quint32> blended;
   QList<QPointF> blendedAt;
   bool sourceSet = false;
@@ -167,7 +172,7 @@ void GlyphCells::draw(QPainter& p, const GlyphLine& line, const QPen& pen, const
       p.setCompositionMode(QPainter::CompositionMode_Source);
       sourceSet = true;
     }
-    p.drawImage(t.inverted().map(QPointF(places[i])), cells[i]->picture);
+    p.drawImage(toLogical.map(QPointF(places[i])), cells[i]->picture);
   }
   if (sourceSet) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   if (blended.isEmpty()) return;

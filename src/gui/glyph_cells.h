@@ -44,10 +44,13 @@ class GlyphCells {
     QImage::Format format = QImage::Format_Invalid;
     QRgb pen = 0;
     QRgb beneath = 0;
+    int hints = 0;
     bool operator==(const Drawn&) const = default;
   };
 
-  const Cell& cellFor(quint32 glyph, QPoint fraction, const QTransform& t);
+  /// The kept picture of `glyph` at `fraction` (in 64ths) of a device pixel
+  /// past a whole one, drawn now if there is none.
+  Cell cellFor(quint32 glyph, QPoint fraction, const QTransform& t);
 
   Drawn drawn_;
   QHash<quint64, Cell> cells_;
