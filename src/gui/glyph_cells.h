@@ -22,7 +22,8 @@ namespace vzr::gui {
 class GlyphCells {
  public:
   /// Draws `line` with `pen` as drawGlyphRun would, for a repaint of
-  /// `area`, where everything in `flat` was painted `beneath`.
+  /// `area`, where everything in `flat` that the painter's clip lets
+  /// through was painted `beneath`.
   void draw(QPainter& p, const GlyphLine& line, const QPen& pen, const QColor& beneath,
             const QRect& flat, const QRect& area);
 

@@ -63,8 +63,10 @@ void NumberLabel::paintEvent(QPaintEvent* event) {
   if (shown.isEmpty()) return;
   if (std::optional<GlyphLine> line = glyphLine(shown)) {
     if (line->clipped) painter.setClipRect(contentsRect(), Qt::IntersectClip);
+    // The whole label is its background colour beneath the glyphs: outside
+    // this repaint's area the painter's clip keeps what is there.
     cells_.draw(painter, *line, QPen(palette().brush(foregroundRole()), painter.pen().widthF()),
-                palette().brush(backgroundRole()).color(), event->rect(), event->rect());
+                palette().brush(backgroundRole()).color(), rect(), event->rect());
     drawn_ = std::move(line);
     return;
   }
