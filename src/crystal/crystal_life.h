@@ -64,7 +64,7 @@ struct CrystalLifeView {
 /// to fit in the life left: when the frequency at which it would reach its
 /// threshold (the frame's StartNeeds) lies below the end-of-life frequency.
 /// The life follows the last frame in which the crystal oscillated; a layer
-/// counts when a run starts it from zero (FREQ_REF taken), not when a
+/// counts when a run starts it from zero (never started before), not when a
 /// stopped run goes on; a run adds what it deposited (its thickness at the
 /// stop less that at the start, when positive).
 ///

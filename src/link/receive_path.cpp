@@ -8,7 +8,7 @@ namespace vzr {
 void takeRunThickness(ProgramState& s) {
   const LayerRecord& layer = s.current();
   s.DFREQ = s.FREQ_REF - s.FREQ;
-  s.THICKNESS = thicknessFrom({s.FREQ_REF, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL});
+  s.THICKNESS = s.runBaseA + thicknessFrom({s.FREQ_REF, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL});
 }
 
 void restartRateHistory(ProgramState& s, std::int64_t nowMs) {
@@ -36,16 +36,15 @@ void showRunValues(MainContext& ctx) {
 namespace {
 
 // What the current layer would need of the crystal if the run button
-// started it now: from zero (FREQ taken as the reference) when it was never
-// started, else on from FREQ_REF.
+// started it now: the run would count from FREQ, from zero when the layer
+// was never started, else on from the thickness it reached.
 std::optional<StartNeeds> startNeeds(const ProgramState& s) {
   const LayerRecord& layer = s.current();
-  const bool fresh = layer.STARTED == kFalse;
-  const double ref = fresh ? s.FREQ : s.FREQ_REF;
-  const ThicknessInputs in{ref, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL};
-  const double toGo = layer.THRESHOLD - (fresh ? 0.0 : thicknessFrom(in));
+  const double base = layer.STARTED == kFalse ? 0.0 : layer.reachedA;
+  const ThicknessInputs in{s.FREQ, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL};
+  const double toGo = layer.THRESHOLD - base;
   if (layer.THRESHOLD <= 0 || !(toGo > 0.0)) return std::nullopt;
-  const auto hz = frequencyAtThickness(in, layer.THRESHOLD);
+  const auto hz = frequencyAtThickness(in, toGo);
   if (!hz) return std::nullopt;
   return StartNeeds{toGo, *hz};
 }

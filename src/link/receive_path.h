@@ -6,7 +6,8 @@
 
 namespace vzr {
 
-/// DFREQ and THICKNESS of the current layer from FREQ_REF and FREQ.
+/// DFREQ = FREQ_REF - FREQ, and THICKNESS of the current layer: what it had
+/// reached before this run (runBaseA) and what this run deposited since FREQ_REF.
 void takeRunThickness(ProgramState& s);
 /// Starts the rate afresh for a run: every slot of THICK_HIST holds THICKNESS,
 /// dated by the last frame (`nowMs` on the steady clock when there was none

@@ -28,12 +28,14 @@ void start(MainContext& ctx) {
   // The white cell is the sign of a layer never started; when the table is
   // paged away from the layer, its started flag (which the cell shows) decides.
   const bool fresh = row ? c.tabthick[*row].background == colours::kWhite : layer.STARTED == kFalse;
-  if (fresh) {
-    s.FREQ_REF = s.FREQ;
-    // Before the first frame FREQ is no frequency of the crystal: counted
-    // from it, the layer would start millions of Å below zero.
-    s.referencePending = !s.lastFrameMs.has_value();
-  }
+  // Every run counts from its own reference, so a layer started again goes
+  // on from the thickness it reached, whatever ran in between and whichever
+  // crystal is in the head now.
+  s.runBaseA = fresh ? 0.0 : layer.reachedA;
+  s.FREQ_REF = s.FREQ;
+  // Before the first frame FREQ is no frequency of the crystal: counted
+  // from it, the layer would start millions of Å below zero.
+  s.referencePending = !s.lastFrameMs.has_value();
   // A tick may come before the run's first frame: what it logs, and what the
   // displays show until then, is the thickness against this run's reference.
   takeRunThickness(s);
@@ -69,6 +71,7 @@ void stop(MainContext& ctx, StopReason reason) {
   // Disabled before T_ELAPSED is read, so no tick can change it afterwards.
   disable(ctx.timers.Timer5);
   s.T_ACCUM = s.T_ELAPSED;
+  s.current().reachedA = s.THICKNESS;
   if (const auto row = currentRow(ctx)) c.Labeln[*row].background = colours::kRowGrey;
   c.Command1.background = colours::kRowGrey;
   c.Command1.text = "Поехали";

@@ -34,14 +34,15 @@ inline constexpr std::string_view kRunActiveTitle = "КОМАНДА НЕДОСТ
 /// starts the measurement of CUR_LAYER. A start is refused, with a message
 /// and no change, while the program is empty, the current layer lies beyond
 /// its last layer or has threshold 0, then while the port is closed. A start
-/// marks the layer started, takes FREQ as FREQ_REF unless the layer was
-/// started before (before the program's first frame, FREQ_REF is taken from
-/// the run's first frame), takes the thickness against that reference and starts the
-/// rate afresh, enables Timer5, shows Text16 and Text17 and notes T_START; a
-/// stop disables Timer5, keeps the elapsed time in T_ACCUM and hides the two
-/// displays. The run log is kept either way. The current layer's row is
-/// recoloured only while the table shows it. A start and a stop are told to
-/// the run observers last.
+/// marks the layer started and takes FREQ as this run's FREQ_REF (before the
+/// program's first frame, from the run's first frame); a layer started
+/// before goes on from the thickness it reached (runBaseA = reachedA), one
+/// never started from zero. It takes the thickness against that reference,
+/// starts the rate afresh, enables Timer5, shows Text16 and Text17 and notes
+/// T_START; a stop disables Timer5, keeps the elapsed time in T_ACCUM and the
+/// thickness in the layer's reachedA, and hides the two displays. The run log is kept either way.
+/// The current layer's row is recoloured only while the table shows it. A start and a stop are told
+/// to the run observers last.
 void toggleRun(MainContext& ctx);
 
 /// Stops the run in progress, if there is one, as the run button does; the

@@ -30,6 +30,9 @@ struct LayerRecord {
   float ZFACTOR = 0.0F;        ///< dimensionless, never used in the computation (shared)
   float KGF = 0.0F;            ///< geometric factor in percent, 100 means 1.0 (shared)
   Flag STARTED = kFalse;       ///< a run was started on this layer since the last new project
+  /// The thickness the layer had reached when its last run stopped, Å: where
+  /// a run started on it again goes on from. Meaningful while STARTED.
+  double reachedA = 0.0;
 };
 
 /// The layer program: counts, current layer and the 200 slots. Slot 0 exists
@@ -75,12 +78,15 @@ struct ProgramState {
   LayerProgram program;
 
   // Measurement, written by the receive path on every frame.
-  std::vector<std::uint8_t> RXBUF;     ///< bytes of the last read
-  std::int16_t STATUS_BYTE = 0;        ///< byte 0 of the last frame; bit 2 = oscillates
-  Flag GENERATION = kFalse;            ///< the crystal oscillates
-  double FREQ = 0.0;                   ///< crystal frequency, Hz
-  double FREQ_REF = 0.0;               ///< frequency when the current layer was started fresh
-  double DFREQ = 0.0;                  ///< FREQ_REF - FREQ while running
+  std::vector<std::uint8_t> RXBUF;  ///< bytes of the last read
+  std::int16_t STATUS_BYTE = 0;     ///< byte 0 of the last frame; bit 2 = oscillates
+  Flag GENERATION = kFalse;         ///< the crystal oscillates
+  double FREQ = 0.0;                ///< crystal frequency, Hz
+  double FREQ_REF = 0.0;            ///< frequency when the present run started
+  double DFREQ = 0.0;               ///< FREQ_REF - FREQ while running
+  /// The thickness the running layer had reached before this run, Å: 0 for
+  /// a layer started from zero, else its reachedA at the start.
+  double runBaseA = 0.0;
   double THICKNESS = 0.0;              ///< deposited thickness of the current layer, Å
   std::array<double, 6> THICK_HIST{};  ///< thickness of the last five frames, slots 1..5
   double RATE = 0.0;                   ///< deposition rate, Å/s
@@ -91,8 +97,8 @@ struct ProgramState {
   /// THICKNESS of the run's frames over the last seconds with their
   /// steady-clock times, oldest first: the mean rate of the time to go.
   std::deque<TimedThickness> recentThickness;
-  /// A layer was started fresh before any frame had come: FREQ_REF is taken
-  /// from the first frame of its run.
+  /// A run was started before any frame had come: FREQ_REF is taken from
+  /// the first frame of the run.
   bool referencePending = false;
   float KCAL = 0.0F;  ///< calibration coefficient, kept in the settings file
 

@@ -19,10 +19,10 @@ struct EndpointFigures {
 /// What a layer would need of the crystal if its run started now.
 struct StartNeeds {
   /// THRESHOLD less the thickness the layer would start from (0 from zero,
-  /// else its thickness against FREQ_REF at the present FREQ), Å, above 0.
+  /// else the thickness it reached, LayerRecord::reachedA), Å, above 0.
   double toGoA = 0.0;
-  /// The frequency at which it would reach THRESHOLD (frequencyAtThickness,
-  /// counted from FREQ from zero and from FREQ_REF otherwise): 0 when it
+  /// The frequency at which it would reach THRESHOLD (frequencyAtThickness
+  /// of toGoA, counted from FREQ, where the run would count from): 0 when it
   /// would not reach it while the frequency stays above 0 Hz.
   double thresholdHz = 0.0;
 };
@@ -60,12 +60,12 @@ struct RunStartReport {
   std::int64_t elapsedSeconds = 0;  ///< run time already stored for the layer (T_ACCUM)
   int layer = 0;                    ///< CUR_LAYER
   std::string material;             ///< the layer's MATERIAL, UTF-8
-  bool fresh = false;               ///< FREQ_REF was taken: the layer counts from zero
+  bool fresh = false;               ///< the layer counts from zero (never started before)
   float density = 0.0F;             ///< the layer's DENSITY, g/cm³
   float zfactor = 0.0F;             ///< ZFACTOR
   float kgf = 0.0F;                 ///< KGF, percent
   int thresholdA = 0;               ///< THRESHOLD, Å
-  double thicknessA = 0.0;          ///< THICKNESS at the start, Å (0 for a fresh layer)
+  double thicknessA = 0.0;          ///< THICKNESS at the start, Å: 0 from zero, else reachedA
   double frequencyHz = 0.0;         ///< FREQ at the start
   std::int64_t steadyMs = 0;        ///< when the run started (Clock::steadyMs)
 };

@@ -214,7 +214,9 @@ class Soak {
   void checkPending();
   void expect(std::string what, std::function<bool(const std::vector<LineRecord::Window>&)> found);
   /// Thickness text of a frequency on the current layer with the reference `ref`.
-  std::string thicknessText(double ref, double freq) const;
+  /// The thickness shown for a frame at `freq` of a run from `ref` that went
+  /// on from `base`.
+  std::string thicknessText(double base, double ref, double freq) const;
   Meter meter() const { return {Steady::now(), threadCpu() - checkerCpu_}; }
   Snapshot since(const Meter& m) const;
   void print(const Snapshot& s);
@@ -278,10 +280,10 @@ void Soak::violation(const std::string& what) {
   violations_.push_back(what);
 }
 
-std::string Soak::thicknessText(double ref, double freq) const {
+std::string Soak::thicknessText(double base, double ref, double freq) const {
   const vzr::ProgramState& s = app_.state();
   const vzr::LayerRecord& l = s.current();
-  return vzr::floorText(vzr::thicknessFrom({ref, freq, l.DENSITY, l.KGF, s.KCAL}));
+  return vzr::floorText(base + vzr::thicknessFrom({ref, freq, l.DENSITY, l.KGF, s.KCAL}));
 }
 
 void Soak::expect(std::string what,
@@ -343,13 +345,13 @@ void Soak::sample() {
   // frame: its frequency, and the thickness that frequency gives.
   if (running && thickChangedInRun_ && changed) {
     ++pairs_;
-    expect(
-        "thickness " + thick.toStdString() + " with frequency " + freq.toStdString(),
-        [this, f = freq.toStdString(), t = thick.toStdString(), ref = s.FREQ_REF](const auto& w) {
-          return std::any_of(w.begin(), w.end(), [&](const auto& x) {
-            return x.text == f && thicknessText(ref, x.freq) == t;
-          });
-        });
+    expect("thickness " + thick.toStdString() + " with frequency " + freq.toStdString(),
+           [this, f = freq.toStdString(), t = thick.toStdString(), base = s.runBaseA,
+            ref = s.FREQ_REF](const auto& w) {
+             return std::any_of(w.begin(), w.end(), [&](const auto& x) {
+               return x.text == f && thicknessText(base, ref, x.freq) == t;
+             });
+           });
   }
   checkPending();
 
@@ -449,20 +451,17 @@ void Soak::rotateLayer() {
   thickAtStart_ = text("Text16");
   shownThick_ = thickAtStart_;
   thickChangedInRun_ = false;
-  const double refBefore = s.FREQ_REF;
+  const double reached = s.program.layer(layer_).reachedA;
   QTest::mouseClick(button, Qt::LeftButton);
   if (s.RUNNING != 1) violation("the run did not start");
   ++runs_;
-  // The reference frequency is one the line gave when the layer starts
-  // fresh. A layer started before keeps the reference as it stands, which
-  // is that of the layer started fresh last.
-  if (started_.contains(layer_)) {
-    if (s.FREQ_REF != refBefore) violation("a layer started again took a new reference");
-  } else {
-    expect("reference frequency", [f = vzr::patternText(s.FREQ_REF, 9, 2)](const auto& w) {
-      return std::any_of(w.begin(), w.end(), [&](const auto& x) { return x.text == f; });
-    });
-  }
+  // Every run's reference frequency is one the line gave. A layer started
+  // before goes on from the thickness it reached, one never started from 0.
+  expect("reference frequency", [f = vzr::patternText(s.FREQ_REF, 9, 2)](const auto& w) {
+    return std::any_of(w.begin(), w.end(), [&](const auto& x) { return x.text == f; });
+  });
+  if (s.runBaseA != (started_.contains(layer_) ? reached : 0.0))
+    violation("a layer started again did not go on from the thickness it reached");
   started_.insert(layer_);
 }
 

@@ -12,10 +12,13 @@
 #include "base/number_text.h"
 #include "link/frame.h"
 #include "runlog/run_log_format.h"
+#include "support/frames.h"
 #include "support/run_window.h"
 
 namespace vzr {
 namespace {
+
+using test::frameAt;
 
 struct Recorder : FrameObserver, RunObserver {
   std::vector<FrameReport> frames;
@@ -31,13 +34,6 @@ struct Recorder : FrameObserver, RunObserver {
   }
   std::vector<RunStopReport> stopReports;
 };
-
-// The frame a monitor sends for a frequency: the count nearest to it.
-std::vector<std::uint8_t> frameAt(double hz, bool oscillating = true) {
-  const auto frame = encodeFrame(
-      {static_cast<std::uint8_t>(oscillating ? kGenerationBit : 0), countForFrequency(hz)});
-  return {frame.begin(), frame.end()};
-}
 
 struct Observed : ::testing::Test {
   test::RunWindow t;
@@ -90,16 +86,19 @@ TEST_F(Observed, FramesOutsideARunTellWhatTheLayerWouldNeed) {
   // The frame's count is within 0.1 Hz of 5070000 Hz, and so is the end.
   EXPECT_NEAR(rec.frames.back().startNeeds->thresholdHz, 5040000.0, 0.2);
 
-  // Going on from FREQ_REF: 15000 * (1 + 0.1575^1.5) = 15937.588 Å are there already.
+  // Going on from the 15937.588 Å it reached, counted from this frame:
+  // (5055000 - f) * (1 + ((6e6 - f) / 6e6)^1.5) = 15982.412 at f = 5039978.966.
   layer.STARTED = kTrue;
-  t.s.FREQ_REF = 5070000.0;
+  layer.reachedA = 15937.588;
   t.p.link.receive(frameAt(5055000.0));
   ASSERT_TRUE(rec.frames.back().startNeeds);
-  EXPECT_NEAR(rec.frames.back().startNeeds->toGoA, 15982.412, 0.1);
-  EXPECT_NEAR(rec.frames.back().startNeeds->thresholdHz, 5040000.0, 0.01);
+  EXPECT_NEAR(rec.frames.back().startNeeds->toGoA, 15982.412, 1e-9);
+  EXPECT_NEAR(rec.frames.back().startNeeds->thresholdHz, 5039978.966, 0.2);
 
-  t.p.link.receive(frameAt(5030000.0));  // past the threshold
+  layer.reachedA = 31920.0;  // at the threshold already
+  t.p.link.receive(frameAt(5030000.0));
   EXPECT_FALSE(rec.frames.back().startNeeds);
+  layer.reachedA = 15937.588;
   t.p.link.receive(frameAt(5055000.0));
   t.w.runButtonClicked();
   t.p.link.receive(frameAt(5055000.0));

@@ -9,10 +9,13 @@
 
 #include "endpoint/endpoint_tooltips.h"
 #include "link/frame.h"
+#include "support/frames.h"
 #include "support/run_window.h"
 
 namespace vzr {
 namespace {
+
+using test::frameAt;
 
 using Opt = std::optional<double>;
 
@@ -139,12 +142,6 @@ TEST(EndpointTooltips, ALineForEachFigureThereIs) {
   EXPECT_EQ(endpointText({2.5e20, 1e30, {}, {}}),
             "До порога: 250000000000000000000 Å\n"
             "Время до порога при текущей скорости: более 99 ч");
-}
-
-// The frame a monitor sends for a frequency: the count nearest to it.
-std::vector<std::uint8_t> frameAt(double hz) {
-  const auto frame = encodeFrame({kGenerationBit, countForFrequency(hz)});
-  return {frame.begin(), frame.end()};
 }
 
 struct Recorder : FrameObserver {

@@ -7,10 +7,13 @@
 
 #include "app/extras_settings.h"
 #include "link/frame.h"
+#include "support/frames.h"
 #include "support/run_window.h"
 
 namespace vzr {
 namespace {
+
+using test::frameAt;
 
 struct Alerts : AlertObserver {
   std::vector<AlertReport> told;
@@ -162,12 +165,6 @@ TEST_F(Alert, AThresholdChangedDuringTheRunIsFollowedAtOnce) {
   frame(1807.0, 0);
   EXPECT_EQ(display.background, colours::kWhite);
   EXPECT_EQ(bell.rings, 3);
-}
-
-// The frame a monitor sends for a frequency: the count nearest to it.
-std::vector<std::uint8_t> frameAt(double hz) {
-  const auto frame = encodeFrame({kGenerationBit, countForFrequency(hz)});
-  return {frame.begin(), frame.end()};
 }
 
 // Through the main window: --alert-at reaches Text17, the bell and the

@@ -148,51 +148,44 @@ TEST(RunControl, AStopBeforeTheFirstTickKeepsTheStoredTime) {
   EXPECT_EQ(t.s.T_ACCUM, 0.0);
 }
 
-TEST(RunControl, TheReferenceIsTakenOnlyForALayerNotYetStarted) {
-  // Whether FREQ_REF := FREQ at the start. On display the layer's thickness
-  // cell decides (white: never started); paged away, the started flag it shows.
+TEST(RunControl, EveryRunCountsFromItsOwnReference) {
+  // Whether a start goes on from the layer's reached thickness or from zero.
+  // On display the layer's thickness cell decides (white: never started);
+  // paged away, the started flag it shows. Either way FREQ_REF is FREQ.
   struct Case {
     const char* name;
     int layer;
     int page;
     bool started;
     bool whitenedCell;  ///< the cell shown white although the flag is set
-    bool taken;
+    double base;
   } cases[] = {
-      {"on display, never started", 2, 0, false, false, true},
-      {"on display, started before", 2, 0, true, false, false},
-      {"on display, cell whitened since", 2, 0, true, true, true},
-      {"paged away, never started", 12, 0, false, false, true},
-      {"paged away, started before", 12, 0, true, false, false},
-      {"on its own page, started before", 12, 1, true, false, false},
+      {"on display, never started", 2, 0, false, false, 0.0},
+      {"on display, started before", 2, 0, true, false, 420.5},
+      {"on display, cell whitened since", 2, 0, true, true, 0.0},
+      {"paged away, never started", 12, 0, false, false, 0.0},
+      {"paged away, started before", 12, 0, true, false, 420.5},
+      {"on its own page, started before", 12, 1, true, false, 420.5},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     RunWindow t;
     t.program(12, k.layer);
     t.s.program.layer(k.layer).STARTED = toFlag(k.started);
+    t.s.program.layer(k.layer).reachedA = 420.5;
     t.page(k.page);
     const int row = k.layer - 8 * k.page;
     if (k.whitenedCell) t.w.context().c.tabthick[std::size_t(row)].background = colours::kWhite;
     t.s.FREQ_REF = 6000000.0;
     t.s.FREQ = 5999500.0;
+    t.s.lastFrameMs = 0;
     t.w.runButtonClicked();
     ASSERT_EQ(t.s.RUNNING, 1);
-    EXPECT_EQ(t.s.FREQ_REF, k.taken ? 5999500.0 : 6000000.0);
+    EXPECT_EQ(t.s.FREQ_REF, 5999500.0);
+    EXPECT_EQ(t.s.runBaseA, k.base);
+    EXPECT_EQ(t.s.THICKNESS, k.base);
     EXPECT_EQ(t.s.program.layer(k.layer).STARTED, kTrue);
   }
-}
-
-TEST(RunControl, RestartOnTheSameLayerKeepsTheReference) {
-  RunWindow t;
-  t.s.FREQ = 5999000.0;
-  t.w.runButtonClicked();
-  t.w.runButtonClicked();
-  t.s.FREQ = 5998000.0;
-  SHOWTAB(t.w.context());  // a refresh keeps the cell green from the started flag
-  t.w.runButtonClicked();
-  EXPECT_EQ(t.s.RUNNING, 1);
-  EXPECT_EQ(t.s.FREQ_REF, 5999000.0);
 }
 
 TEST(RunControl, NoRowIsRecolouredWhileTheTableIsPagedAway) {

@@ -10,10 +10,13 @@
 #include "editor/layer_editing.h"
 #include "link/frame.h"
 #include "run/run_control.h"
+#include "support/frames.h"
 #include "support/run_window.h"
 
 namespace vzr {
 namespace {
+
+using test::frameAt;
 
 struct Seconds : RunObserver {
   std::vector<RunSampleReport> seconds;
@@ -29,11 +32,6 @@ struct CountingLibrary : LibraryWindowCalls {
 };
 
 // A frame of the given frequency with the crystal oscillating.
-std::vector<std::uint8_t> frameAt(double hz) {
-  const auto frame = encodeFrame({kGenerationBit, countForFrequency(hz)});
-  return {frame.begin(), frame.end()};
-}
-
 // A ten-layer program, each layer of its own density, running on layer 3:
 // the crystal falls by 10 Hz a second from 6.2 MHz, above 6 MHz, so layer
 // k's thickness is the fall times 1.75 / k.

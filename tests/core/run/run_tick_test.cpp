@@ -233,7 +233,6 @@ TEST_F(Tick, AStopAndANewStartContinueTheElapsedTimeAndTheLog) {
     fresh.until(79'999 + pause);
     fresh.t.s.FREQ = 5998000.0;
     fresh.start();
-    EXPECT_EQ(fresh.s.FREQ_REF, 5999000.0);
     fresh.until(79'999 + pause + 50);
     EXPECT_EQ(fresh.c.labtimego.text, "01:20");
     EXPECT_EQ(fresh.s.TAKT_GO, 81);
