@@ -117,7 +117,7 @@ constexpr std::array kFixed{
     LayoutElement{"Combo3", 0, K::ComboBox, 6390, 2790, 705, 420, kSans12, Align::Left, "", false,
                   &MainControls::Combo3},
     LayoutElement{"Text14", 0, K::TextBox, 4860, 3150, 615, 330, kArial12, Align::Centre, "", true,
-                  &MainControls::Text14, kDisplay | kNumber},
+                  &MainControls::Text14, kDisplay | kFitText | kNumber},
     LayoutElement{"", 0, K::Caption, 5430, 3240, 315, 255, kArial975, Align::Left, "А", true},
     // The material of the current layer: right of the threshold display, in
     // the free band between the port selector and the live thickness.

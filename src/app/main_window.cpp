@@ -149,6 +149,9 @@ void MainWindow::startUp() {
 Status MainWindow::exit(ExitRequest by) {
   if (exited_) return {};
   exited_ = true;
+  // A value still being typed is taken; one the program cannot take is
+  // dropped without a box, as nobody may be there to answer it.
+  commitTyping(ctx_, OnRefusal::KeepSilent);
   // A run still going is ended first, so that its records close as at a stop.
   stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
   // A signal ends the process without destructors: the stop's history is written first.
@@ -162,30 +165,42 @@ Status MainWindow::exit(ExitRequest by) {
 }
 
 void MainWindow::portChosen(std::string_view text) {
+  commitTyping(ctx_);
+  // The run's port is held: another one opened now would freeze the run's
+  // values, or feed it the numbers of whatever device answers there.
+  if (refusedDuringRun(ctx_)) return;
   vzr::portChosen(ctx_, text);
 }
 
 void MainWindow::rateScalePressed(MouseButton button) {
+  commitTyping(ctx_);
   vzr::rateScalePressed(ctx_, button);
 }
 
 void MainWindow::scrollChanged(int value) {
+  commitTyping(ctx_);
   vzr::scrollChanged(ctx_, value);
 }
 
 void MainWindow::runButtonClicked() {
+  // A run does not start with a value the operator typed and the program
+  // refused; a stop goes on whatever was typed.
+  if (!commitTyping(ctx_) && ctx_.s.RUNNING == 0) return;
   toggleRun(ctx_);
 }
 
 void MainWindow::rowLabelPressed(int row, MouseButton button) {
+  commitTyping(ctx_);
   vzr::rowLabelPressed(ctx_, row, button);
 }
 
 void MainWindow::newProject() {
+  commitTyping(ctx_);
   vzr::newProject(ctx_);
 }
 
 void MainWindow::layerMenuChosen(LayerMenuItem item) {
+  commitTyping(ctx_);
   vzr::layerMenuChosen(ctx_, item);
 }
 
@@ -196,6 +211,10 @@ std::size_t MainWindow::cellEdited(CellColumn column, int row, std::string_view 
 
 void MainWindow::cellLeft(CellColumn column, int row) {
   vzr::cellLeft(ctx_, column, row);
+}
+
+void MainWindow::cellEscaped(CellColumn column, int row) {
+  vzr::cellEscaped(ctx_, column, row);
 }
 
 void MainWindow::kcalEdited(std::string_view text) {
@@ -210,19 +229,28 @@ void MainWindow::kcalLeft() {
   vzr::kcalLeft(ctx_);
 }
 
+void MainWindow::kcalEscaped() {
+  vzr::kcalEscaped(ctx_);
+}
+
 void MainWindow::loadProgram() {
+  commitTyping(ctx_);
   vzr::loadProgram(ctx_);
 }
 
 void MainWindow::saveProgram() {
+  // The file is to hold what the operator typed: not the value before it.
+  if (!commitTyping(ctx_)) return;
   vzr::saveProgram(ctx_);
 }
 
 void MainWindow::importDesign() {
+  commitTyping(ctx_);
   vzr::importDesign(ctx_, design_);
 }
 
 bool MainWindow::insertLayer() {
+  commitTyping(ctx_);
   return insert_layer(ctx_);
 }
 

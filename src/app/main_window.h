@@ -46,14 +46,21 @@ class MainWindow : public MainWindowCalls {
   /// a half-built window (a modal box during start-up runs the event loop).
   /// With the port open, the first request is sent at once. Runs once.
   void startUp();
-  /// The exit sequence, once: ends a run still going (the run observers are
-  /// told the exit or the signal as its reason), takes a coefficient still
-  /// being typed into Text10, then writes KCAL back. When the coefficient cannot
-  /// be kept, the operator is told in a box; for a signal the failure is only
+  /// Every entry point for a command (not typing itself) first takes a
+  /// value still being typed into a cell or Text10 (commitTyping); Save and
+  /// a run's start do nothing more when it is refused.
+  ///
+  /// The exit sequence, once: takes a value still being typed (one that
+  /// cannot be taken is dropped without a box, so an emptied K box keeps
+  /// the K there was), ends a run still going (the run observers are told
+  /// the exit or the signal as its reason), then writes KCAL back. When the
+  /// coefficient cannot be kept, the operator is told in a box; for a signal the failure is only
   /// returned, for the caller to report where nobody has to answer it. The
   /// caller then ends the process. A second call does nothing.
   Status exit(ExitRequest by = ExitRequest::Operator);
 
+  /// An entry of the port selector picked: refused during a run (the
+  /// selector keeps showing the open port), else the port is opened.
   void portChosen(std::string_view text);
   void rateScalePressed(MouseButton button);
   void scrollChanged(int value);
@@ -75,12 +82,16 @@ class MainWindow : public MainWindowCalls {
   /// The operator changed a cell's text; returns the caret's byte offset in
   /// the cell's text as it now stands.
   std::size_t cellEdited(CellColumn column, int row, std::string_view text, std::size_t caret);
-  /// The operator moved the focus out of a cell.
+  /// The operator moved the focus out of a cell, or pressed Enter in it.
   void cellLeft(CellColumn column, int row);
-  /// Text10: the operator changed its text, it received the focus, it lost it.
+  /// Escape in a cell.
+  void cellEscaped(CellColumn column, int row);
+  /// Text10: the operator changed its text, it received the focus, it lost
+  /// it (or Enter), Escape.
   void kcalEdited(std::string_view text);
   void kcalFocusReceived();
   void kcalLeft();
+  void kcalEscaped();
 
   // The calls of the material library window.
   bool insertLayer() override;

@@ -37,7 +37,7 @@ void runStartUp(MainContext& ctx) {
 Status runExit(MainContext& ctx) {
   if (!ctx.kcalLoaded) return {};
   // A coefficient still being typed is taken as leaving the box would take it.
-  kcalLeft(ctx);
+  kcalLeft(ctx, OnRefusal::KeepSilent);
   return writeSettings(ctx.svc.files.dataDir(), ctx.s.KCAL);
 }
 

@@ -10,7 +10,8 @@ namespace vzr {
 void runStartUp(MainContext& ctx);
 
 /// The exit sequence: a value still being typed into Text10 (COEFEDIT) is
-/// taken as leaving the box takes it, then KCAL is written back to the
+/// taken as leaving the box takes it (one it refuses is dropped without a
+/// box), then KCAL is written back to the
 /// settings file. The failure of
 /// the write is returned for the caller to report; the exit goes on either
 /// way. Before start-up has read the settings file nothing is written, so

@@ -4,8 +4,9 @@
 
 namespace vzr {
 
-void noteRunThickness(std::deque<TimedThickness>& recent, std::int64_t ms, double thicknessA) {
-  recent.push_back({ms, thicknessA});
+void noteRunThickness(std::deque<TimedThickness>& recent, const TimedThickness& frame) {
+  const std::int64_t ms = frame.ms;
+  recent.push_back(frame);
   while (recent.size() > 1 &&
          (recent.front().ms < ms - kMeanRateSpanMs || recent.size() > kMostMeanRateFrames))
     recent.pop_front();

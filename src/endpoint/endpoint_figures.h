@@ -33,9 +33,10 @@ inline constexpr double kDrawingMs = 20.0;
 /// line and the drawing.
 inline constexpr double kReadingAgeMs = kPollMs + kLineMs + kDrawingMs;
 
-/// Notes one frame of the run in `recent` and forgets what lies more than
-/// kMeanRateSpanMs before it (and the oldest beyond kMostMeanRateFrames).
-void noteRunThickness(std::deque<TimedThickness>& recent, std::int64_t ms, double thicknessA);
+/// Notes one frame of the run (its time, thickness and frequency) in
+/// `recent` and forgets what lies more than kMeanRateSpanMs before it (and
+/// the oldest beyond kMostMeanRateFrames).
+void noteRunThickness(std::deque<TimedThickness>& recent, const TimedThickness& frame);
 
 /// The mean rate over what `recent` holds, Å/s: the growth from its oldest
 /// to its newest frame over the time between them; none over less than

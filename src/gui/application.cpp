@@ -118,7 +118,8 @@ Status Application::start() {
   view_ = std::make_unique<MainView>(dpi, std::array{canvases_[0].get(), canvases_[1].get()});
   dialogs_->setParent(view_.get());
   dialogs_->setKeepClear([view = view_.get()] { return view->watchedAreas(); });
-  view_->setNoticeStanding([dialogs = dialogs_.get()] { return dialogs->noticeStanding(); });
+  noticeKeys_ = std::make_unique<NoticeKeyGuard>(
+      [dialogs = dialogs_.get()] { return dialogs->noticeStanding(); });
   fileDialogs_->setParent(view_.get());
   popups_->setView(view_.get());
   // The operator's actions in the library's windows are drawn at once, like

@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "gui/library_host.h"
 #include "gui/main_view.h"
+#include "gui/notice_key_guard.h"
 #include "gui/plot_snapshots.h"
 #include "gui/qt_file_dialogs.h"
 #include "gui/qt_popup_menu.h"
@@ -64,6 +65,7 @@ class Application {
   QtClock clock_;
   QtBell bell_;
   std::unique_ptr<QtDialogs> dialogs_;
+  std::unique_ptr<NoticeKeyGuard> noticeKeys_;
   std::unique_ptr<QtFileLocations> files_;
   std::unique_ptr<QtFileDialogs> fileDialogs_;
   std::unique_ptr<QtPopupMenus> popups_;

@@ -1,5 +1,7 @@
 #include "gui/control_binder.h"
 
+#include <QStyle>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCursor>
@@ -154,7 +156,11 @@ void ControlBinder::fitFont(Binding& b, const QString& text) {
   auto it = b.fitted.find(shape);
   if (it == b.fitted.end()) {
     QFont f = b.designFont;
-    const int room = b.widget->contentsRect().width() - 4;
+    // A line edit's text lies inside its frame, 2 px in from it on each side.
+    int frame = 0;
+    if (b.edit != nullptr && b.edit->hasFrame())
+      frame = b.widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b.widget);
+    const int room = b.widget->contentsRect().width() - 2 * frame - 4;
     while (f.pointSizeF() > 6.0 && QFontMetrics(f).horizontalAdvance(text) > room)
       f.setPointSizeF(f.pointSizeF() * 0.95);
     it = b.fitted.emplace(shape, f).first;

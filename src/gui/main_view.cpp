@@ -260,24 +260,20 @@ bool MainView::render() {
 
 bool MainView::keyEvent(QObject* watched, QEvent* event) {
   const auto* key = static_cast<QKeyEvent*>(event);
-  if (!isEnter(*key)) return false;
+  const bool escape = key->key() == Qt::Key_Escape;
+  if (!isEnter(*key) && !escape) return false;
   const auto it = fields_.find(watched);
-  const bool button = qobject_cast<QPushButton*>(watched) != nullptr;
-  if (it == fields_.end() && !button) return false;
-  // A notice does not take the focus, so Enter cannot reach its OK: Enter
-  // meant for it must not act on the window underneath (stop the run, take
-  // a half-typed value). A value typed stays to be taken on leaving the box.
-  if (noticeStanding_ && noticeStanding_()) return true;
-  if (button) return false;
-  // Enter takes the value as leaving the box does; the box keeps the focus.
-  // A held key takes it once.
+  if (it == fields_.end()) return false;
+  // Enter takes the value as leaving the box does, Escape puts the value
+  // taken back; the box keeps the focus. A held key acts once.
   if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
     const Field field = it->second;
-    operatorAction([this, field] {
+    operatorAction([this, field, escape] {
       if (field.kcal)
-        core_->kcalLeft();
+        escape ? core_->kcalEscaped() : core_->kcalLeft();
       else
-        core_->cellLeft(field.column, field.row);
+        escape ? core_->cellEscaped(field.column, field.row)
+               : core_->cellLeft(field.column, field.row);
     });
   }
   return true;

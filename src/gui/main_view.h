@@ -44,9 +44,6 @@ class MainView : public QMainWindow {
   PlotWidget* plot(int index) const { return plots_[index]; }
   QAction* menuAction(std::string_view name) const { return widgets_.action(name); }
   QWidget* client() const { return client_; }
-  /// Tells whether a notice of the program stands on screen; while one does,
-  /// Enter acts on nothing in the window.
-  void setNoticeStanding(std::function<bool()> standing) { noticeStanding_ = std::move(standing); }
   /// The areas, in global coordinates, that the operator watches during a
   /// run: the live thickness and threshold, frequency, rate, elapsed time,
   /// the generation indicator, the run button, both plots, and the widget
@@ -99,7 +96,6 @@ class MainView : public QMainWindow {
   std::array<QtCanvas*, 2> canvases_;
   PlotWidget* plots_[2] = {nullptr, nullptr};
   bool rendering_ = false;
-  std::function<bool()> noticeStanding_;
 };
 
 /// Fonts as designed, with the metric-compatible stand-ins for the fonts a

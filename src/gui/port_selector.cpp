@@ -20,7 +20,12 @@ PortSelector::PortSelector(QWidget* parent, std::function<QString()> programText
   for (int n = 1; n <= 9; ++n) box_->addItem(QString("0%1").arg(n));
   box_->installEventFilter(this);
   box_->lineEdit()->installEventFilter(this);
-  connect(box_, &QComboBox::activated, this, [this](int index) { picked_(box_->itemText(index)); });
+  // After a pick the selector shows what the program made of it: the port
+  // picked, or the open one when the pick was refused.
+  connect(box_, &QComboBox::activated, this, [this](int index) {
+    picked_(box_->itemText(index));
+    showProgramText();
+  });
 }
 
 bool PortSelector::listOpen() const {

@@ -5,10 +5,24 @@
 #include "link/frame.h"
 
 namespace vzr {
-void takeRunThickness(ProgramState& s) {
+namespace {
+
+// The running layer's thickness at a frame of `hz`: what it had reached
+// before this run and what the run deposited since FREQ_REF.
+double runThicknessAt(const ProgramState& s, double hz) {
   const LayerRecord& layer = s.current();
+  return s.runBaseA + thicknessFrom({s.FREQ_REF, hz, layer.DENSITY, layer.KGF, s.KCAL});
+}
+
+double rateOfHistory(const ProgramState& s) {
+  return rateFromHistory(s.THICK_HIST[1], s.THICK_HIST[5], s.thickHistMs[5] - s.thickHistMs[1]);
+}
+
+}  // namespace
+
+void takeRunThickness(ProgramState& s) {
   s.DFREQ = s.FREQ_REF - s.FREQ;
-  s.THICKNESS = s.runBaseA + thicknessFrom({s.FREQ_REF, s.FREQ, layer.DENSITY, layer.KGF, s.KCAL});
+  s.THICKNESS = runThicknessAt(s, s.FREQ);
 }
 
 void restartRateHistory(ProgramState& s, std::int64_t nowMs) {
@@ -16,9 +30,20 @@ void restartRateHistory(ProgramState& s, std::int64_t nowMs) {
   const std::int64_t at = s.lastFrameMs.value_or(nowMs);
   s.THICK_HIST.fill(s.THICKNESS);
   s.thickHistMs.fill(at);
+  s.thickHistHz.fill(s.FREQ);
   s.RATE = 0.0;
   s.recentThickness.clear();
-  s.recentThickness.push_back({at, s.THICKNESS});
+  s.recentThickness.push_back({at, s.THICKNESS, s.FREQ});
+}
+
+void retakeRunValues(MainContext& ctx) {
+  ProgramState& s = ctx.s;
+  if (s.RUNNING != 1) return;
+  takeRunThickness(s);
+  for (int i = 1; i <= 5; ++i) s.THICK_HIST[i] = runThicknessAt(s, s.thickHistHz[i]);
+  for (TimedThickness& t : s.recentThickness) t.thicknessA = runThicknessAt(s, t.hz);
+  s.RATE = rateOfHistory(s);
+  showRunValues(ctx);
 }
 
 void showRunValues(MainContext& ctx) {
@@ -54,11 +79,13 @@ void takeRunValues(ProgramState& s) {
   for (int i = 1; i <= 4; ++i) {
     s.THICK_HIST[i] = s.THICK_HIST[i + 1];
     s.thickHistMs[i] = s.thickHistMs[i + 1];
+    s.thickHistHz[i] = s.thickHistHz[i + 1];
   }
   s.THICK_HIST[5] = s.THICKNESS;
   s.thickHistMs[5] = s.lastFrameMs.value_or(0);
-  s.RATE = rateFromHistory(s.THICK_HIST[1], s.THICK_HIST[5], s.thickHistMs[5] - s.thickHistMs[1]);
-  noteRunThickness(s.recentThickness, s.thickHistMs[5], s.THICKNESS);
+  s.thickHistHz[5] = s.FREQ;
+  s.RATE = rateOfHistory(s);
+  noteRunThickness(s.recentThickness, {s.thickHistMs[5], s.THICKNESS, s.FREQ});
 }
 
 }  // namespace

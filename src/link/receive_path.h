@@ -15,6 +15,12 @@ void takeRunThickness(ProgramState& s);
 /// start, never against the thickness of another run or layer. The frames
 /// kept for the mean rate of the time to go start afresh the same way.
 void restartRateHistory(ProgramState& s, std::int64_t nowMs);
+/// A factor of the running layer (K, its geometric factor) changed: takes
+/// THICKNESS and the thicknesses of the rate's and the mean rate's frames
+/// again from their frequencies with the factors as they now stand, and
+/// RATE from them, so that the rate shows no step from the change; then
+/// shows them. Nothing without a run.
+void retakeRunValues(MainContext& ctx);
 /// Shows RATE in labdeprate and THICKNESS, floored, in Text16 and in the
 /// current layer's thickness cell when its page is on display; Text17 shows
 /// the current layer's threshold.

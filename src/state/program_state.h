@@ -65,10 +65,12 @@ struct ProgramSource {
   std::string programSha256;  ///< of the program's own file bytes then, to tell a later change
 };
 
-/// A thickness at a time on the steady clock (Clock::steadyMs).
+/// A thickness at a time on the steady clock (Clock::steadyMs), with the
+/// frequency it was computed from.
 struct TimedThickness {
   std::int64_t ms = 0;
   double thicknessA = 0.0;
+  double hz = 0.0;
 };
 
 /// All program state shared by the main window and the material library
@@ -92,6 +94,9 @@ struct ProgramState {
   double RATE = 0.0;                   ///< deposition rate, Å/s
   /// Steady-clock time (Clock::steadyMs) of the frame each THICK_HIST slot came from.
   std::array<std::int64_t, 6> thickHistMs{};
+  /// FREQ of the frame each THICK_HIST slot came from, so that the slots can
+  /// be taken again when a factor of the running layer changes.
+  std::array<double, 6> thickHistHz{};
   /// Steady-clock time of the last decoded frame; none before the first.
   std::optional<std::int64_t> lastFrameMs;
   /// THICKNESS of the run's frames over the last seconds with their

@@ -23,6 +23,17 @@ struct Control {
 /// The mouse button of a press on a control.
 enum class MouseButton { Left, Right, Middle, Other };
 
+/// The table columns the operator can type into (the thickness cells are
+/// always disabled), by their control names.
+enum class CellColumn { tabporthic, tabp, tabz, tabkgf };
+
+/// A table cell by its column and its row 1..8.
+struct CellPlace {
+  CellColumn column = CellColumn::tabporthic;
+  int row = 0;
+  friend bool operator==(const CellPlace&, const CellPlace&) = default;
+};
+
 /// A vertical scroll bar paging the layer table.
 struct ScrollBar {
   int min = 0;

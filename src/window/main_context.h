@@ -69,6 +69,9 @@ struct MainContext {
   /// When (steadyMs) the run tick last found the clock second it had found
   /// before; none at a run's start and after the clock was set.
   std::optional<std::int64_t> lastTickInSameSecondMs{};
+  /// The cell the operator has typed into and not yet left: its text is
+  /// what was typed, its layer still holds the value it had.
+  std::optional<CellPlace> typedCell{};
   /// KCAL holds the value read from the settings file (start-up got that
   /// far), so the exit may write it back.
   bool kcalLoaded = false;

@@ -255,8 +255,9 @@ class RunEndToEndTest : public QObject {
     threshold->setFocus();
     threshold->selectAll();
     QTest::keyClicks(threshold, "0");
-    QCOMPARE(s.program.layer(3).THRESHOLD, 0);
+    QCOMPARE(s.program.layer(3).THRESHOLD, 1000);  // not while it is typed
     QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(s.program.layer(3).THRESHOLD, 0);  // taken as the button took the focus
     QCOMPARE(s.RUNNING, 0);
     QCOMPARE(told.size(), 2);
 

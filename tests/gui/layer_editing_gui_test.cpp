@@ -5,12 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 
+#include "editor/field_input.h"
 #include "gui/application.h"
 #include "gui/live_box.h"
 #include "support/programs.h"
@@ -159,10 +161,11 @@ class LayerEditingGuiTest : public QObject {
     stopWatchingMenus();
   }
 
-  void typingAThresholdKeyByKey() {
+  void aThresholdIsTakenOnEnterOrLeavingAndEscapePutsItBack() {
     program(12);
     scrollTo(1);
     QLineEdit* cell = edit("tabporthic", 3);  // layer 11
+    const auto threshold = [this] { return int(state().program.layer(11).THRESHOLD); };
     for (const bool leftOfTheZero : {false, true}) {
       state().program.layer(11).THRESHOLD = 0;
       app_->core().showTab();
@@ -177,26 +180,44 @@ class LayerEditingGuiTest : public QObject {
         QTest::keyClick(cell, key);
         typed += QChar(key);
         QCOMPARE(cell->text(), typed);
-        QCOMPARE(int(state().program.layer(11).THRESHOLD), typed.toInt());
+        QCOMPARE(threshold(), 0);  // nothing is taken while it is typed
       }
       QCOMPARE(cell->cursorPosition(), 4);
+      QTest::keyClick(cell, Qt::Key_Return);
+      QCOMPARE(threshold(), 1200);
+      QVERIFY(cell->hasFocus());
     }
-    // In the middle of the number, at the caret.
+    // Escape puts the threshold taken back.
     QTest::keyClick(cell, Qt::Key_Home);
     QTest::keyClick(cell, Qt::Key_Right);
     QTest::keyClick(cell, '5');
     QCOMPARE(cell->text(), QString("15200"));
-    QCOMPARE(cell->cursorPosition(), 2);
-    // A digit that would take the number beyond 16 bits is undone where it was typed.
-    QTest::keyClick(cell, '9');
-    QCOMPARE(cell->text(), QString("15200"));
-    QCOMPARE(cell->cursorPosition(), 2);
-    QTest::keyClick(cell, Qt::Key_End);
-    QTest::keyClick(cell, '0');  // 152000 does not fit 16 bits
-    QCOMPARE(cell->text(), QString("15200"));
-    QCOMPARE(cell->cursorPosition(), 5);
-    QCOMPARE(int(state().program.layer(11).THRESHOLD), 15200);
-    // The current layer is still 1: its boxes did not follow the typing.
+    QTest::keyClick(cell, Qt::Key_Escape);
+    QCOMPARE(cell->text(), QString("1200"));
+    QCOMPARE(threshold(), 1200);
+    // A decimal mark rounds; a number beyond 32767 is refused with a box,
+    // and the cell shows the threshold kept.
+    cell->selectAll();
+    QTest::keyClicks(cell, "12,5");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(threshold(), 12);
+    QCOMPARE(cell->text(), QString("12"));
+    QStringList told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&told] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told << box->windowTitle();
+        box->accept();
+      }
+    });
+    answer.start(10);
+    cell->selectAll();
+    QTest::keyClicks(cell, "40000");
+    QTest::keyClick(cell, Qt::Key_Tab);
+    QTRY_COMPARE(told, QStringList{QString::fromUtf8(vzr::kValueRefusedTitle.data())});
+    QCOMPARE(threshold(), 12);
+    QCOMPARE(cell->text(), QString("12"));
+    // The current layer is still 1: its boxes did not follow.
     QCOMPARE(edit("Text14")->text(), QString("100"));
   }
 
@@ -230,7 +251,7 @@ class LayerEditingGuiTest : public QObject {
     QCOMPARE(z3->text(), QString("7.5"));
   }
 
-  void aRefreshReplacesWhatWasTypedAndNotStored() {
+  void aTableTurnedWhileTypingTakesTheValueFirst() {
     // Every Z factor 1: the program's text of row 3 is the same on both pages.
     program(12);
     for (int k = 1; k <= 12; ++k) state().program.layer(k).ZFACTOR = 1.0F;
@@ -244,10 +265,10 @@ class LayerEditingGuiTest : public QObject {
     // The table turns while the cell keeps the focus.
     auto* bar = qobject_cast<QScrollBar*>(app_->view().widget("VSK"));
     bar->setValue(1);
+    QCOMPARE(state().program.layer(3).ZFACTOR, 15.0F);
     QCOMPARE(z3->text(), QString("1"));
     bar->setValue(0);
-    QCOMPARE(z3->text(), QString("1"));
-    QCOMPARE(state().program.layer(3).ZFACTOR, 1.0F);
+    QCOMPARE(z3->text(), QString("15"));
     QCOMPARE(state().program.layer(11).ZFACTOR, 1.0F);
   }
 

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -89,6 +90,45 @@ class MainWindowLayoutTest : public QObject {
              Qt::AlignRight);
   }
 
+  void numberDisplaysShowTheirWholeText() {
+    // A line edit keeps a margin inside its frame free of text unless it
+    // scrolls a text wider than its room: then glyphs run into the margins.
+    // A whole text leaves the column next to the frame on each side as it
+    // is in the empty box.
+    struct Case {
+      const char* name;
+      const char* text;
+    } cases[] = {{"Text14", "32767"}, {"Text14", "12000"}, {"Text14", "30000"},
+                 {"Text14", "7"},     {"Text17", "32767"}, {"Text13", "150"}};
+    for (const Case& c : cases) {
+      auto* box = qobject_cast<QLineEdit*>(app_->view().widget(c.name));
+      QVERIFY2(box != nullptr, c.name);
+      vzr::Control& control = c.name == std::string_view("Text14")   ? core().c.Text14
+                              : c.name == std::string_view("Text17") ? core().c.Text17
+                                                                     : core().c.Text13;
+      const std::string before = control.text;
+      const bool visible = control.visible;
+      control.visible = true;
+      const auto grabbed = [&](const char* text) {
+        control.text = text;
+        app_->view().render();
+        return box->grab().toImage();
+      };
+      const QImage empty = grabbed("");
+      const QImage shown = grabbed(c.text);
+      const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+      const int w = qRound(shown.width() / shown.devicePixelRatio());
+      const int h = qRound(shown.height() / shown.devicePixelRatio());
+      int inked = 0;
+      for (int y = frame; y < h - frame; ++y)
+        for (int x : {frame + 1, w - frame - 2}) inked += shown.pixel(x, y) != empty.pixel(x, y);
+      QVERIFY2(inked == 0, qPrintable(QString("%1 shows %2 cut off").arg(c.name, c.text)));
+      control.text = before;
+      control.visible = visible;
+      app_->view().render();
+    }
+  }
+
   void menusInOrderWithMeasurementUnavailable() {
     auto& view = app_->view();
     const QList<QAction*> menus = view.menuBar()->actions();
@@ -154,6 +194,8 @@ class MainWindowLayoutTest : public QObject {
   }
 
  private:
+  vzr::MainContext& core() { return app_->core().context(); }
+
   QTemporaryDir dir_;
   std::unique_ptr<Application> app_;
 };

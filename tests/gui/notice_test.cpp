@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "gui/application.h"
+#include "gui/library_view.h"
 #include "gui/notice_placement.h"
 #include "run/run_tick.h"
 #include "support/simulated_program.h"
@@ -88,7 +89,7 @@ class NoticeTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), runButton());
     QVERIFY2(!okOf(box)->isDefault(), "an OK drawn as the default that Enter cannot reach");
 
-    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Down}) {
       QTest::keyClick(QApplication::focusWidget(), key);
       QCOMPARE(running(), 1);
     }
@@ -99,11 +100,13 @@ class NoticeTest : public QObject {
     auto* z = qobject_cast<QLineEdit*>(view().widget("tabz", 1));
     QTest::mouseClick(z, Qt::LeftButton);
     QTest::keySequence(z, QKeySequence::SelectAll);
-    QTest::keyClicks(QApplication::focusWidget(), "0,4");
-    QCOMPARE(z->text(), QString("0,4"));
+    QTest::keyClicks(QApplication::focusWidget(), "0,4 ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(z->text(), QString("0,4 "));
+    QCOMPARE(z->cursorPosition(), 3);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(app_->state().program.layer(1).ZFACTOR, 1.0F);
-    QCOMPARE(z->text(), QString("0,4"));
+    QCOMPARE(z->text(), QString("0,4 "));
     QVERIFY(z->hasFocus());
     QTest::keyClick(z, Qt::Key_Tab);
     QCOMPARE(app_->state().program.layer(1).ZFACTOR, 0.4F);
@@ -121,6 +124,32 @@ class NoticeTest : public QObject {
     runButton()->setFocus();
     QTest::keyClick(runButton(), Qt::Key_Return);
     QCOMPARE(running(), 0);
+  }
+
+  void spaceAtANoticeAnswersNothingInTheLibrary() {
+    const QString lib = dir_.filePath("lib_material_vzr50.lmt");
+    if (!QFile::exists(lib)) {
+      QVERIFY(QFile::copy(VZR_SOURCE_DIR "/data/lib_material_vzr50.lmt", lib));
+      QFile::setPermissions(lib, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    app_->view().menuAction("inslayer")->trigger();
+    vzr::gui::LibraryView* library = app_->library().view();
+    QVERIFY(library->isVisible());
+    QTest::mouseClick(library->widget("LabP", 3), Qt::LeftButton);
+    library->menuAction("cormat")->trigger();
+    vzr::gui::ConfirmationView* confirm = app_->library().confirmation();
+    QVERIFY(confirm->isVisible());
+    auto* yes = qobject_cast<QPushButton*>(confirm->widget("yes"));
+    confirm->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), confirm);
+    yes->setFocus();
+    app_->core().context().svc.dialogs.notice("x", "y");
+    QVERIFY(openNotice() != nullptr);
+    for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(yes, key);
+    QVERIFY(confirm->isVisible());
+    QTest::mouseClick(qobject_cast<QPushButton*>(confirm->widget("no")), Qt::LeftButton);
+    QVERIFY(!confirm->isVisible());
+    library->close();
   }
 
   void aNoticeAgainInactiveIsNoLongerDrawnAsTheDefault() {

@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 #include <memory>
 
 #include "gui/application.h"
+#include "run/run_control.h"
 #include "support/bare_pty.h"
 
 using vzr::gui::Application;
@@ -95,6 +97,36 @@ class PortSelectorTest : public QObject {
     QVERIFY(app_->link().isOpen());
     QCOMPARE(cb->currentText(), QString("02"));
     QCOMPARE(app_->core().controls().Combo3.background, vzr::colours::kGreen);
+  }
+
+  void aPickDuringARunIsRefusedAndTheOpenPortStays() {
+    vzr::ProgramState& s = app_->state();
+    s.program.LAYER_COUNT = s.program.NLAYER = 1;
+    s.program.layer(1).THRESHOLD = 500;
+    app_->core().showTab();
+    app_->core().runButtonClicked();
+    QCOMPARE(s.RUNNING, 1);
+    QStringList told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&told] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        told << box->text();
+        box->accept();
+      }
+    });
+    answer.start(10);
+    QComboBox* cb = combo();
+    cb->showPopup();
+    QAbstractItemView* list = cb->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const QRect r = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    QTRY_COMPARE(told.size(), 1);
+    QCOMPARE(told[0], QString::fromUtf8(vzr::kRunActiveText.data()));
+    QCOMPARE(s.RUNNING, 1);
+    expectStillOnPort1();
+    app_->core().runButtonClicked();
+    QCOMPARE(s.RUNNING, 0);
   }
 
   void eachPressOfAQuickPairCountsOnTheRateScale() {

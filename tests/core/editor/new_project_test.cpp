@@ -20,7 +20,7 @@ TEST(NewProject, AfterEditingLeavesAnEmptyProgramAndTheStartingScales) {
   const std::string title = w.controls().title;
 
   // An edited program on page 2, with a run log, widened scales and a
-  // coefficient typed into its box but not yet taken.
+  // coefficient typed into its box but not yet taken (the command takes it).
   ProgramState& s = p.state;
   test::fillDistinct(s, 20);
   w.showTab();
@@ -73,11 +73,12 @@ TEST(NewProject, AfterEditingLeavesAnEmptyProgramAndTheStartingScales) {
   EXPECT_EQ(s.RATE_SCALE, 5.0F);
   EXPECT_EQ(c.Label18.text, "5");
 
-  // The box shows KCAL again and leaving it keeps KCAL as it was.
-  EXPECT_EQ(c.Text10.text, "2.5");
+  // The coefficient typed was taken before the program was emptied; the
+  // box shows it, and leaving it changes nothing more.
+  EXPECT_EQ(s.KCAL, 3.1F);
+  EXPECT_EQ(c.Text10.text, "3.1");
   w.kcalLeft();
-  EXPECT_EQ(s.KCAL, 2.5F);
-  EXPECT_EQ(c.Text10.text, "2.5");
+  EXPECT_EQ(s.KCAL, 3.1F);
 
   // Redrawn without red lines; the log is not cleared, but layer 1 has no
   // threshold now, so only the rate plot shows sample 2.

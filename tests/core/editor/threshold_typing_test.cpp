@@ -28,42 +28,5 @@ TEST(ThresholdEdit, WhatIsTypedIntoALoneZeroTakesItsPlace) {
   }
 }
 
-TEST(CaretAfterRewrite, StaysWhereTheOperatorTypesOn) {
-  struct Case {
-    const char* name;
-    const char* before;
-    const char* typed;
-    std::size_t caret;
-    const char* shown;
-    std::size_t expected;
-  } cases[] = {
-      {"text stands", "12", "152", 2, "152", 2},
-      {"letter after the number", "12", "12a", 3, "12", 2},
-      {"letter in the middle", "1200", "12a00", 3, "12", 2},
-      {"point in the middle", "1200", "12.00", 3, "12", 2},
-      {"comma in the middle", "1200", "12,00", 3, "12", 2},
-      {"digit after a comma", "250", "250,5", 5, "250", 3},
-      {"beyond the range at the end", "3276", "32768", 5, "3276", 4},
-      {"beyond the range in the middle", "3276", "32976", 3, "3276", 2},
-      {"minus deleted beyond the range", "-32768", "32768", 0, "-32768", 1},
-      {"zero in front", "100", "0100", 1, "100", 0},
-      {"everything deleted", "5", "", 0, "0", 1},
-      {"lone minus", "0", "-", 1, "0", 1},
-      {"leading zeros go", "7", "0007", 4, "7", 1},
-      {"blanks are skipped", "0", " 7 5 ", 5, "75", 2},
-      {"sign kept", "5", "-05", 3, "-5", 2},
-      {"plus sign goes", "5", "+15", 3, "15", 2},
-      {"rounded up", "9", "9.5", 3, "10", 2},
-      {"exponent", "0", "2e3", 3, "2000", 4},
-      {"caret before the number", "5", " -05", 1, "-5", 0},
-      {"caret beyond the text", "12", "12a", 10, "12", 2},
-      {"non-ASCII letter", "12", "12\xD0\xB6", 4, "12", 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(caretAfterRewrite(c.before, c.typed, c.caret, c.shown), c.expected);
-  }
-}
-
 }  // namespace
 }  // namespace vzr

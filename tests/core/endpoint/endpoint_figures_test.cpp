@@ -82,7 +82,7 @@ TEST(EndpointFigures, TheMeanRateSpansTheLastTenSeconds) {
   };
   std::size_t next = 0;
   for (std::int64_t ms = 0; ms <= 60000; ms += 100) {
-    noteRunThickness(recent, ms, thicknessAt(ms));
+    noteRunThickness(recent, {ms, thicknessAt(ms)});
     if (next < want.size() && want[next].first == ms) {
       SCOPED_TRACE(ms);
       expectFigure(meanRate(recent), want[next].second, "mean rate");
@@ -97,7 +97,7 @@ TEST(EndpointFigures, TheMeanRateSpansTheLastTenSeconds) {
 
 TEST(EndpointFigures, AFloodOfFramesKeepsABoundedWindow) {
   std::deque<TimedThickness> recent;
-  for (int i = 0; i < 5000; ++i) noteRunThickness(recent, 1000 + i / 100, 1.0 * i);
+  for (int i = 0; i < 5000; ++i) noteRunThickness(recent, {1000 + i / 100, 1.0 * i});
   EXPECT_EQ(recent.size(), kMostMeanRateFrames);
   EXPECT_EQ(recent.back().thicknessA, 4999.0);
 }
