@@ -16,6 +16,7 @@
 
 #include "gui/application.h"
 #include "sim/pty_monitor.h"
+#include "support/csv_rows.h"
 #include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
@@ -86,25 +87,7 @@ class RunRecordsEndToEndTest : public QObject {
   vzr::test::StaleBoxCloser staleBoxes_;
   QTemporaryDir dir_;
 
-  // Python's csv module reads the summary: its rows as JSON objects.
-  static QJsonArray readByPython(const QString& path) {
-    QProcess py;
-    py.start("python3",
-             {"-c",
-              "import csv, json, sys\n"
-              "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-              "    r = csv.DictReader(f)\n"
-              "    rows = list(r)\n"
-              "assert all(None not in row for row in rows), 'a row longer than the header'\n"
-              "assert all(None not in row.values() for row in rows), 'a row shorter'\n"
-              "print(json.dumps(rows))\n",
-              path});
-    if (!py.waitForFinished(30000) || py.exitCode() != 0) {
-      qWarning("%s", py.readAllStandardError().constData());
-      return {};
-    }
-    return QJsonDocument::fromJson(py.readAllStandardOutput()).array();
-  }
+  static QJsonArray readByPython(const QString& path) { return vzr::test::csvRowsByPython(path); }
 
  private slots:
   void initTestCase() { QVERIFY(dir_.isValid()); }
