@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "gui/application.h"
 #include "gui/qt_file_dialogs.h"
 #include "support/fakes.h"
+#include "support/programs.h"
 #include "support/simulated_program.h"
 
 using vzr::gui::Application;
@@ -189,6 +192,35 @@ class ProgramFileGuiTest : public QObject {
                               "толщина)"));
     QCOMPARE(app_->view().windowTitle(), before);
     QCOMPARE(app_->state().program.LAYER_COUNT, 2);
+  }
+
+  void aValueStillBeingTypedIsSavedFromTheMenuByMouse() {
+    // A Z factor typed and not left; "Файл" then "Сохранить " with the mouse.
+    vzr::test::fillDistinct(app_->state(), 3);
+    app_->core().showTab();
+    app_->view().render();
+    auto* z = qobject_cast<QLineEdit*>(app_->view().widget("tabz", 2));
+    QTest::mouseClick(z, Qt::LeftButton);
+    z->selectAll();
+    QTest::keyClicks(z, "0,75");
+    QMenuBar* bar = app_->view().menuBar();
+    QAction* file = bar->actions().at(0);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    const QString path = dir_.filePath("typed.vzr");
+    onNextModal([&](QWidget* w) {
+      auto* d = qobject_cast<QFileDialog*>(w);
+      QVERIFY(d != nullptr);
+      typeAndEnter(d, path);
+    });
+    QTest::mouseClick(menu, Qt::LeftButton, {},
+                      menu->actionGeometry(app_->view().menuAction("Save")).center());
+    QTRY_VERIFY(QFile::exists(path));
+    QCOMPARE(app_->state().program.layer(2).ZFACTOR, 0.75F);
+    vzr::LayerProgram read;
+    QVERIFY(vzr::readLayerProgram(vzr::test::readFile(path.toStdString()), read).status.ok());
+    QCOMPARE(read.layer(2).ZFACTOR, 0.75F);
   }
 
  private:
