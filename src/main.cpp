@@ -3,16 +3,20 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
+#include "app/folder_lock.h"
+#include "base/application_title.h"
 #include "base/version.h"
 #include "gui/application.h"
 #include "gui/data_location.h"
 #include "gui/image_transfer.h"
+#include "gui/qt_services.h"
 #include "gui/signal_exit.h"
 #include "gui/window_icon.h"
 
@@ -64,10 +68,31 @@ int main(int argc, char* argv[]) {
         stderr,
         "vzr: the per-user data folder cannot be used (%s); the data files are read from %s\n",
         data.problem.c_str(), data.dir.c_str());
+  // Installed before the data folder is locked: a signal under the box that
+  // refuses the folder ends the program as the box's OK would, and one under
+  // the start-up port message ends it too.
+  std::function<void()> whenSignalled = [] {
+    std::fflush(nullptr);
+    std::_Exit(1);
+  };
+  const vzr::gui::SignalExit onSignal([&whenSignalled] { whenSignalled(); });
+
+  // Before any port, the Modbus port, the run log or the broker is opened: a
+  // second program on the folder would fight the first for all of them, and
+  // its exit would tell the first one's station offline.
+  const vzr::FolderLock lock = vzr::lockDataFolder(data.dir);
+  if (lock.state == vzr::FolderLockState::InUse) {
+    const std::string refusal = vzr::folderInUseText(data.dir);
+    std::fprintf(stderr, "vzr: %s\n", refusal.c_str());
+    std::fflush(stderr);
+    vzr::gui::QtDialogs(nullptr, {}).message(refusal, vzr::kApplicationTitle);
+    return 1;
+  }
+  if (lock.state == vzr::FolderLockState::Unguarded)
+    std::fprintf(stderr, "vzr: %s\n", lock.problem.c_str());
+
   vzr::gui::Application program(*options, data.dir);
-  // Installed before start-up: a signal under the start-up port message ends
-  // the program too.
-  const vzr::gui::SignalExit onSignal([&program] { program.endBySignal(); });
+  whenSignalled = [&program] { program.endBySignal(); };
   if (const vzr::Status st = program.start(); !st) {
     std::fprintf(stderr, "vzr: %s\n", st.failure().message.c_str());
     return 1;

@@ -202,11 +202,15 @@ std::string commandLineHelp() {
          "live in the per-user data folder (~/.local/share/vzr, on Windows\n"
          "%APPDATA%\\vzr), filled on the first start from the shipped defaults\n"
          "(/usr/share/vzr) or from the program's folder; files already there are kept.\n"
+         "One program per data folder: while one runs (it holds a lock on vzr.lock\n"
+         "there), a second start on the same folder is refused before it opens a port;\n"
+         "two monitors on one computer need two data folders (--data-dir).\n"
          "\n"
          "The toolkit's own options (-platform offscreen, -style fusion, ...) are accepted too.\n"
          "\n"
-         "Exit status: 0 after a normal exit, 1 when the simulated monitor cannot be made or\n"
-         "K could not be kept at an exit by signal, 2 on a bad option or without a display.\n";
+         "Exit status: 0 after a normal exit, 1 when another program uses the data folder,\n"
+         "the simulated monitor cannot be made or K could not be kept at an exit by signal,\n"
+         "2 on a bad option or without a display.\n";
 }
 
 std::string versionText() {

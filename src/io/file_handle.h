@@ -97,11 +97,28 @@ struct AppendFile {
 /// in its folder. Others may read the file while it is open.
 Result<AppendFile> openToAppend(const std::string& path);
 
-/// Takes the file for this process alone, without waiting: a lock of the
+/// What askFileLock found.
+struct LockAnswer {
+  enum Kind {
+    Taken,        ///< the handle holds the lock now
+    Held,         ///< another open handle holds it
+    Unavailable,  ///< the file system gives no such lock; `error` says why
+  };
+  Kind kind = Unavailable;
+  OsError error = 0;
+};
+
+/// Asks for the file for this process alone, without waiting: a lock of the
 /// whole file that other processes asking for it are refused while the
 /// handle stays open (advisory on POSIX: it keeps out only those that ask).
-/// False when another open handle holds it or it cannot be had.
-bool tryLockFile(const FileHandle& file);
+/// The lock goes with the handle, also when the process is killed.
+LockAnswer askFileLock(const FileHandle& file);
+
+/// askFileLock for a caller to whom a lock held elsewhere and one the file
+/// system cannot give mean the same: true when the lock is taken.
+inline bool tryLockFile(const FileHandle& file) {
+  return askFileLock(file).kind == LockAnswer::Taken;
+}
 
 /// How far a write came: `bytes` were written, and `error` stopped it (0:
 /// every byte was written).

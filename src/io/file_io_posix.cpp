@@ -229,12 +229,15 @@ Result<AppendFile> openToAppend(const std::string& path) {
   return out;
 }
 
-bool tryLockFile(const FileHandle& file) {
+LockAnswer askFileLock(const FileHandle& file) {
   // flock, not fcntl: its lock belongs to the open file, so a second open in
   // the same process is refused as another process would be.
   for (;;) {
-    if (::flock(fdOf(file), LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
+    if (::flock(fdOf(file), LOCK_EX | LOCK_NB) == 0) return {LockAnswer::Taken, 0};
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err == EWOULDBLOCK) return {LockAnswer::Held, 0};
+    return {LockAnswer::Unavailable, static_cast<OsError>(err)};
   }
 }
 

@@ -189,10 +189,14 @@ Result<AppendFile> openToAppend(const std::string& path) {
   return out;
 }
 
-bool tryLockFile(const FileHandle& file) {
+LockAnswer askFileLock(const FileHandle& file) {
   OVERLAPPED whole{};
-  return LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                    MAXDWORD, MAXDWORD, &whole) != 0;
+  if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                 MAXDWORD, &whole) != 0)
+    return {LockAnswer::Taken, 0};
+  const DWORD err = GetLastError();
+  if (err == ERROR_LOCK_VIOLATION) return {LockAnswer::Held, 0};
+  return {LockAnswer::Unavailable, err};
 }
 
 Written writeAll(const FileHandle& file, std::string_view bytes) {

@@ -107,8 +107,19 @@ TEST(TryLockFile, OneOpenHoldsItUntilItIsClosed) {
   ASSERT_TRUE(first.ok() && second.ok());
   EXPECT_TRUE(tryLockFile(first->file));
   EXPECT_FALSE(tryLockFile(second->file));
+  // Refused because it is held, which a caller tells apart from a file
+  // system that gives no lock at all.
+  EXPECT_EQ(askFileLock(second->file).kind, LockAnswer::Held);
   ASSERT_EQ(first.value().file.close(), 0U);
   EXPECT_TRUE(tryLockFile(second->file));
+}
+
+TEST(TryLockFile, ALockThatCannotBeAskedForIsNotTakenForAHeldOne) {
+  const FileHandle none;
+  const LockAnswer answer = askFileLock(none);
+  EXPECT_EQ(answer.kind, LockAnswer::Unavailable);
+  EXPECT_NE(answer.error, 0U);
+  EXPECT_FALSE(tryLockFile(none));
 }
 
 TEST(FileHandle, WritesGoOnFromACut) {
