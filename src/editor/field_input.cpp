@@ -61,8 +61,8 @@ std::string refusal(std::string_view rule, int layer, std::string_view typed,
                     std::string_view kept) {
   std::string text(rule);
   text += "\n";
-  if (layer > 0) text += "Слой " + integerText(layer) + ": ";
-  text += "введено " + quoted(typed) + ", остаётся " + std::string(kept) + ".";
+  text += layer > 0 ? "Слой " + integerText(layer) + ": введено " : std::string("Введено ");
+  text += quoted(typed) + ", остаётся " + std::string(kept) + ".";
   return text;
 }
 

@@ -325,7 +325,7 @@ TEST_F(CalibrationBox, KIsANumberAboveZero) {
     EXPECT_EQ(w.controls().Text10.text, "1.75");
     ASSERT_EQ(p.dialogs.boxes.size(), 1U);
     EXPECT_EQ(p.dialogs.boxes[0].text,
-              std::string(kKcalRule) + "\nвведено «" + c.typed + "», остаётся 1.75.");
+              std::string(kKcalRule) + "\nВведено «" + c.typed + "», остаётся 1.75.");
   }
 }
 
