@@ -20,6 +20,7 @@
 #include "editor/field_input.h"
 #include "gui/application.h"
 #include "sim/pty_monitor.h"
+#include "support/box_answerer.h"
 #include "support/csv_rows.h"
 #include "support/mqtt_broker.h"
 
@@ -95,15 +96,7 @@ class TypingEndToEndTest : public QObject {
 
     // K retyped with a stray letter and left: refused, K and the thickness
     // go on as they were.
-    QStringList told;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&told] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        told << box->windowTitle();
-        box->accept();
-      }
-    });
-    answer.start(20);
+    vzr::test::BoxAnswerer boxes;
     const float kcal = s.KCAL;
     auto* k = qobject_cast<QLineEdit*>(app.view().widget("Text10"));
     QTest::mouseClick(k, Qt::LeftButton);
@@ -111,7 +104,7 @@ class TypingEndToEndTest : public QObject {
     const double before = s.THICKNESS;
     QTest::keyClicks(k, "1.7f5");
     QTest::keyClick(k, Qt::Key_Tab);
-    QTRY_COMPARE(told, QStringList{QString::fromUtf8(vzr::kValueRefusedTitle.data())});
+    QTRY_COMPARE(boxes.titles, QStringList{QString::fromUtf8(vzr::kValueRefusedTitle.data())});
     QCOMPARE(s.KCAL, kcal);
     QVERIFY(s.THICKNESS >= before);
     QCOMPARE(k->text(), QString("1.75"));

@@ -15,6 +15,7 @@
 #include "editor/field_input.h"
 #include "gui/application.h"
 #include "gui/live_box.h"
+#include "support/box_answerer.h"
 #include "support/programs.h"
 #include "support/simulated_program.h"
 
@@ -202,19 +203,11 @@ class LayerEditingGuiTest : public QObject {
     QTest::keyClick(cell, Qt::Key_Return);
     QCOMPARE(threshold(), 12);
     QCOMPARE(cell->text(), QString("12"));
-    QStringList told;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&told] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        told << box->windowTitle();
-        box->accept();
-      }
-    });
-    answer.start(10);
+    vzr::test::BoxAnswerer boxes;
     cell->selectAll();
     QTest::keyClicks(cell, "40000");
     QTest::keyClick(cell, Qt::Key_Tab);
-    QTRY_COMPARE(told, QStringList{QString::fromUtf8(vzr::kValueRefusedTitle.data())});
+    QTRY_COMPARE(boxes.titles, QStringList{QString::fromUtf8(vzr::kValueRefusedTitle.data())});
     QCOMPARE(threshold(), 12);
     QCOMPARE(cell->text(), QString("12"));
     // The current layer is still 1: its boxes did not follow.

@@ -13,6 +13,7 @@
 #include "gui/application.h"
 #include "run/run_control.h"
 #include "support/bare_pty.h"
+#include "support/box_answerer.h"
 
 using vzr::gui::Application;
 using vzr::test::BarePty;
@@ -106,23 +107,14 @@ class PortSelectorTest : public QObject {
     app_->core().showTab();
     app_->core().runButtonClicked();
     QCOMPARE(s.RUNNING, 1);
-    QStringList told;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&told] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        told << box->text();
-        box->accept();
-      }
-    });
-    answer.start(10);
+    vzr::test::BoxAnswerer boxes;
     QComboBox* cb = combo();
     cb->showPopup();
     QAbstractItemView* list = cb->view();
     QVERIFY(QTest::qWaitForWindowExposed(list->window()));
     const QRect r = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    QTRY_COMPARE(told.size(), 1);
-    QCOMPARE(told[0], QString::fromUtf8(vzr::kRunActiveText.data()));
+    QTRY_COMPARE(boxes.texts, QStringList{QString::fromUtf8(vzr::kRunActiveText.data())});
     QCOMPARE(s.RUNNING, 1);
     expectStillOnPort1();
     app_->core().runButtonClicked();
