@@ -122,6 +122,7 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
       ctx_.frameObservers.push_back(modbusServer_);
       ctx_.linkObservers.push_back(modbusServer_);
       ctx_.silenceObservers.push_back(modbusServer_);
+      ctx_.runObservers.push_back(modbusServer_);
     }
 #endif
   }
