@@ -97,7 +97,7 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
     } else {
       publisher_ = publisher->get();
       live_ = std::move(publisher).value();
-      observe(live_.get(), nullptr);
+      observe(live_.get(), publisher_);
       ctx_.alertObservers.push_back(publisher_);
     }
 #endif
