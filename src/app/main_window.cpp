@@ -97,7 +97,7 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
     } else {
       publisher_ = publisher->get();
       live_ = std::move(publisher).value();
-      observe(live_.get(), nullptr);
+      observe(live_.get(), publisher_);
       ctx_.alertObservers.push_back(publisher_);
     }
 #endif
@@ -122,6 +122,7 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
       ctx_.frameObservers.push_back(modbusServer_);
       ctx_.linkObservers.push_back(modbusServer_);
       ctx_.silenceObservers.push_back(modbusServer_);
+      ctx_.runObservers.push_back(modbusServer_);
     }
 #endif
   }

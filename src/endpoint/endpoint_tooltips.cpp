@@ -43,6 +43,11 @@ std::string endpointText(const EndpointFigures& f) {
   return text;
 }
 
+std::string staleText(std::int64_t frameAgeMs) {
+  const auto seconds = static_cast<double>(std::max<std::int64_t>(0, frameAgeMs / 1000));
+  return "Нет отсчётов от прибора уже " + durationText(seconds) + ": время до порога неизвестно";
+}
+
 EndpointTooltips::EndpointTooltips(Control& thickness, Control& threshold)
     : thickness_(thickness),
       threshold_(threshold),
@@ -51,6 +56,12 @@ EndpointTooltips::EndpointTooltips(Control& thickness, Control& threshold)
 
 void EndpointTooltips::frameDecoded(const FrameReport& frame) {
   show(frame.running ? endpointText(frame.endpoint) : std::string());
+}
+
+void EndpointTooltips::secondTaken(const RunSampleReport& sample) {
+  // The frames' figures stand between the seconds; only a silence changes
+  // them here, and its length is told anew each second.
+  if (sample.figuresStale()) show(staleText(*sample.frameAgeMs));
 }
 
 void EndpointTooltips::runStopped(const RunStopReport&) {

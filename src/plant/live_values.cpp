@@ -106,7 +106,7 @@ std::string eventTopic(std::string_view station) {
 }
 
 std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::string_view time,
-                           const FrameReport& frame) {
+                           const FrameReport& frame, std::int64_t frameAgeMs) {
   std::string j = "{\"station\":" + jsonString(station);
   j += ",\"seq\":" + std::to_string(seq);
   j += ",\"time\":" + jsonString(time);
@@ -121,7 +121,19 @@ std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::str
   j += ",\"seconds_to_go\":" + figure(e.secondsAtRate, 1);
   j += ",\"seconds_to_go_mean\":" + figure(e.secondsAtMeanRate, 1);
   j += ",\"thickness_when_shown_a\":" + figure(e.thicknessWhenShownA, 1);
+  j += ",\"frame_age_ms\":" + integerText(frameAgeMs);
   return j + "}";
+}
+
+FrameReport silentRunValues(const RunSampleReport& sample) {
+  FrameReport f;
+  f.frequencyHz = sample.frequencyHz;
+  f.oscillating = sample.oscillating;
+  f.thicknessA = sample.thicknessA;
+  f.rateAps = sample.rateAps;
+  f.layer = sample.layer;
+  f.running = true;
+  return f;
 }
 
 std::string alertEventJson(std::string_view station, std::string_view time,

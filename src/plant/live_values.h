@@ -30,8 +30,8 @@ Result<MqttTarget> parseMqttTarget(std::string_view text);
 /// control characters, so that it is one level of a topic.
 Status checkStation(std::string_view station);
 
-/// Topic of the live values: "vzr/STATION/live", one message per frame,
-/// not retained.
+/// Topic of the live values: "vzr/STATION/live", one message per frame and
+/// one per second of a run whose last frame is stale, not retained.
 std::string liveTopic(std::string_view station);
 /// Topic of the program's status: "vzr/STATION/status", retained, "online"
 /// while the program is connected and "offline" after it has gone (told by
@@ -41,19 +41,29 @@ std::string statusTopic(std::string_view station);
 /// event, not retained.
 std::string eventTopic(std::string_view station);
 
-/// One frame as a JSON object on one line:
+/// One live message as a JSON object on one line:
 /// {"station":"S","seq":N,"time":"2026-03-14T11:15:00+01:00","frequency_hz":5987654.32,
 ///  "oscillating":true,"thickness_a":123.4,"rate_a_s":2.50,"layer":3,"running":true,
 ///  "to_go_a":876.6,"seconds_to_go":350.6,"seconds_to_go_mean":348.2,
-///  "thickness_when_shown_a":123.7}
+///  "thickness_when_shown_a":123.7,"frame_age_ms":0}
 /// `seq` counts the frames from 1 so that a reader sees what it missed;
-/// `time` is the local time of the wall clock with its offset. The last four
-/// are the time to go (FrameReport::endpoint): the thickness to the
-/// threshold, the seconds to it at the rate and at the mean rate of the last
-/// 10 s, the thickness by the time a reading now on the line is shown; each
-/// null where it has no meaning (no run, no threshold, a rate not above 0).
+/// `time` is the local time of the wall clock with its offset. The four
+/// after `running` are the time to go (FrameReport::endpoint): the
+/// thickness to the threshold, the seconds to it at the rate and at the mean
+/// rate of the last 10 s, the thickness by the time a reading now on the
+/// line is shown; each null where it has no meaning (no run, no threshold,
+/// a rate not above 0). `frame_age_ms` is how old the frame of `seq` is:
+/// 0 in the frame's own message, more in one of a silent second of a run
+/// (silentRunValues), which repeats the last frame's `seq`.
 std::string liveValuesJson(std::string_view station, std::uint64_t seq, std::string_view time,
-                           const FrameReport& frame);
+                           const FrameReport& frame, std::int64_t frameAgeMs);
+
+/// The live values of a second of run time whose last frame is stale
+/// (RunSampleReport::figuresStale): what the program holds (the last
+/// frame's frequency, thickness and rate, the oscillation as it now counts
+/// it, the layer), running, and no time to go, which a frozen frame no
+/// longer tells.
+FrameReport silentRunValues(const RunSampleReport& sample);
 
 /// A threshold alert as a JSON object on one line:
 /// {"station":"S","time":"2026-03-14T11:15:00+01:00","event":"threshold_alert",

@@ -63,6 +63,7 @@ void ModbusFeed::frameDecoded(const FrameReport& frame) {
   setBit(modbus_status::kOscillating, frame.oscillating);
   setBit(modbus_status::kRunning, frame.running);
   setBit(modbus_status::kNoResponse, false);
+  setBit(modbus_status::kStale, false);
   post();
   longest_ = std::max(longest_, std::chrono::steady_clock::now() - start);
 }
@@ -76,6 +77,27 @@ void ModbusFeed::monitorSilent() {
   setBit(modbus_status::kOscillating, false);
   setBit(modbus_status::kNoResponse, true);
   post();
+}
+
+void ModbusFeed::secondTaken(const RunSampleReport& sample) {
+  // Once a silence, not each of its seconds: the registers change only then.
+  if (!sample.figuresStale() || (values_.status & modbus_status::kStale) != 0) return;
+  forgetTimeToGo();
+  setBit(modbus_status::kStale, true);
+  post();
+}
+
+void ModbusFeed::runStopped(const RunStopReport&) {
+  forgetTimeToGo();
+  setBit(modbus_status::kStale, false);
+  post();
+}
+
+void ModbusFeed::forgetTimeToGo() {
+  values_.toGoA.reset();
+  values_.secondsAtRate.reset();
+  values_.secondsAtMeanRate.reset();
+  values_.thicknessWhenShownA.reset();
 }
 
 void ModbusFeed::setBit(std::uint16_t bit, bool on) {

@@ -44,8 +44,15 @@ struct ModbusSources {
 /// on the user-interface thread, and posts them to the board at each
 /// change. Before the first frame the floats are NaN and "no response" is
 /// set; a silence keeps the last frame's values, clears the oscillation and
-/// sets "no response", and the frame counter then stands still.
-class ModbusFeed : public FrameObserver, public LinkObserver, public SilenceObserver {
+/// sets "no response", and the frame counter then stands still. The time to
+/// go is the exception: the first second of a run that finds the last frame
+/// stale (RunSampleReport::figuresStale) makes it none and sets the stale
+/// bit until the next frame, and a stop makes it none (no run, no time to
+/// go, whether or not a frame comes to say so).
+class ModbusFeed : public FrameObserver,
+                   public LinkObserver,
+                   public SilenceObserver,
+                   public RunObserver {
  public:
   /// Posts the registers before any frame at once.
   ModbusFeed(ModbusBoard& board, ModbusSources sources, std::string version);
@@ -53,6 +60,9 @@ class ModbusFeed : public FrameObserver, public LinkObserver, public SilenceObse
   void frameDecoded(const FrameReport& frame) override;
   void portChanged(bool open) override;
   void monitorSilent() override;
+  void runStarted(const RunStartReport&) override {}
+  void secondTaken(const RunSampleReport& sample) override;
+  void runStopped(const RunStopReport& stop) override;
 
   const ModbusValues& values() const { return values_; }
   /// The longest a report took on the user-interface thread.
@@ -60,6 +70,7 @@ class ModbusFeed : public FrameObserver, public LinkObserver, public SilenceObse
 
  private:
   void setBit(std::uint16_t bit, bool on);
+  void forgetTimeToGo();
   void post();
 
   ModbusBoard& board_;

@@ -57,6 +57,9 @@ inline constexpr std::uint16_t kPortOpen = 1U << 2;     ///< the serial port is 
 /// No frame for a full watchdog interval, or none yet since the start.
 inline constexpr std::uint16_t kNoResponse = 1U << 3;
 inline constexpr std::uint16_t kLogFull = 1U << 4;  ///< the run log in memory is full
+/// A run has gone more than a second without a frame (kStaleFrameMs, told
+/// at its seconds): the time-to-go registers are NaN until the next frame.
+inline constexpr std::uint16_t kStale = 1U << 5;
 }  // namespace modbus_status
 
 /// The registers as the clients read them.

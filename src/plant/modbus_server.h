@@ -30,7 +30,10 @@ struct ModbusOptions {
 /// connection from the newest of them. Nothing it receives reaches the
 /// program. The user-interface thread never waits on a client: every socket
 /// is non-blocking, and a client that does not take its answers is closed.
-class ModbusServer : public FrameObserver, public LinkObserver, public SilenceObserver {
+class ModbusServer : public FrameObserver,
+                     public LinkObserver,
+                     public SilenceObserver,
+                     public RunObserver {
  public:
   /// Listens on the endpoint at once and starts serving; fails, with the
   /// reason in Russian, when the address cannot be had.
@@ -43,6 +46,9 @@ class ModbusServer : public FrameObserver, public LinkObserver, public SilenceOb
   void frameDecoded(const FrameReport& frame) override { feed_.frameDecoded(frame); }
   void portChanged(bool open) override { feed_.portChanged(open); }
   void monitorSilent() override { feed_.monitorSilent(); }
+  void runStarted(const RunStartReport& start) override { feed_.runStarted(start); }
+  void secondTaken(const RunSampleReport& sample) override { feed_.secondTaken(sample); }
+  void runStopped(const RunStopReport& stop) override { feed_.runStopped(stop); }
 
   /// The port listened on (the one chosen when the options asked for 0).
   int port() const { return port_; }

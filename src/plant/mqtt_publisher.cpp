@@ -28,6 +28,7 @@ struct Waiting {
   FrameReport frame;
   std::optional<AlertReport> alert;  // an event instead of the frame
   std::uint64_t seq = 0;
+  std::int64_t frameAgeMs = 0;  // more than 0 for a silent second of a run
   double days = 0.0;
   int offset = 0;
   SteadyClock::time_point at;
@@ -143,8 +144,8 @@ struct MqttPublisher::Shared {
       dropped.fetch_add(1);
       return;
     }
-    const std::string json =
-        liveValuesJson(options.station, w.seq, isoLocalDateTimeText(w.days, w.offset), w.frame);
+    const std::string json = liveValuesJson(
+        options.station, w.seq, isoLocalDateTimeText(w.days, w.offset), w.frame, w.frameAgeMs);
     unsent.fetch_add(1);
     if (lib.publish(mosq, nullptr, live.c_str(), static_cast<int>(json.size()), json.data(), 0,
                     false) != MOSQ_ERR_SUCCESS) {
@@ -247,14 +248,21 @@ MqttPublisher::~MqttPublisher() {
 }
 
 void MqttPublisher::frameDecoded(const FrameReport& frame) {
-  handOver(&frame, nullptr);
+  handOver(&frame, nullptr, 0);
 }
 
 void MqttPublisher::alertRaised(const AlertReport& alert) {
-  handOver(nullptr, &alert);
+  handOver(nullptr, &alert, 0);
 }
 
-void MqttPublisher::handOver(const FrameReport* frame, const AlertReport* alert) {
+void MqttPublisher::secondTaken(const RunSampleReport& sample) {
+  if (!sample.figuresStale()) return;
+  const FrameReport values = silentRunValues(sample);
+  handOver(&values, nullptr, *sample.frameAgeMs);
+}
+
+void MqttPublisher::handOver(const FrameReport* frame, const AlertReport* alert,
+                             std::int64_t frameAgeMs) {
   const auto start = SteadyClock::now();
   const double days = clock_.now();
   // The zone's offset changes at most twice a year; it is looked up once a second.
@@ -275,7 +283,9 @@ void MqttPublisher::handOver(const FrameReport* frame, const AlertReport* alert)
     Waiting w;
     if (frame != nullptr) {
       w.frame = *frame;
-      w.seq = ++seq_;
+      // A silent second tells no new frame: the seq stays that of the last.
+      w.seq = frameAgeMs > 0 ? seq_ : ++seq_;
+      w.frameAgeMs = frameAgeMs;
     } else {
       w.alert = *alert;
     }
@@ -285,7 +295,7 @@ void MqttPublisher::handOver(const FrameReport* frame, const AlertReport* alert)
     queue.push_back(std::move(w));
   }
   shared_->cv.notify_all();
-  if (frame != nullptr) shared_->frames.fetch_add(1);
+  if (frame != nullptr && frameAgeMs == 0) shared_->frames.fetch_add(1);
   const std::int64_t took = (SteadyClock::now() - start).count();
   std::int64_t longest = shared_->longestHandOverNs.load();
   while (took > longest && !shared_->longestHandOverNs.compare_exchange_weak(longest, took)) {

@@ -34,10 +34,14 @@ struct MqttOptions {
 /// MQTT library's network thread, which reconnects with growing waits):
 /// frameDecoded only puts the frame in a short queue. Frames that cannot be
 /// sent at once - no connection, a broker that does not keep up, more than
-/// a second old - are dropped, never stored up. Threshold alerts go the same
-/// way to eventTopic (QoS 1, not retained), one message each; they are not
-/// taken for stale, and a full queue drops a frame before an alert.
-class MqttPublisher : public FrameObserver, public AlertObserver {
+/// a second old - are dropped, never stored up. Each second of a run whose
+/// last frame is stale (RunSampleReport::figuresStale) goes the same way as
+/// a live message of its own (silentRunValues: no time to go, the frame's
+/// age, the last frame's seq), so that a reader never takes a frozen
+/// count-down for a live one. Threshold alerts go to eventTopic (QoS 1, not
+/// retained), one message each; they are not taken for stale, and a full
+/// queue drops a frame before an alert.
+class MqttPublisher : public FrameObserver, public AlertObserver, public RunObserver {
  public:
   /// Frames waiting for the sending thread; beyond that the oldest goes.
   static constexpr std::size_t kMaxWaiting = 64;
@@ -59,14 +63,21 @@ class MqttPublisher : public FrameObserver, public AlertObserver {
   void frameDecoded(const FrameReport& frame) override;
   /// Hands the alert over as an event; returns at once.
   void alertRaised(const AlertReport& alert) override;
+  void runStarted(const RunStartReport&) override {}
+  /// Hands a live message of the silence over when the last frame is stale;
+  /// returns at once.
+  void secondTaken(const RunSampleReport& sample) override;
+  void runStopped(const RunStopReport&) override {}
 
   /// What has happened so far.
   struct Stats {
-    std::uint64_t frames = 0;     ///< frames handed over
-    std::uint64_t published = 0;  ///< frames given to the library for sending
-    std::uint64_t dropped = 0;    ///< frames (and events) not sent
-    std::uint64_t events = 0;     ///< events given to the library for sending
-    std::uint64_t connects = 0;   ///< connections made (accepted by the broker)
+    std::uint64_t frames = 0;  ///< frames handed over
+    /// Live messages given to the library for sending: the frames' and the
+    /// silent seconds'.
+    std::uint64_t published = 0;
+    std::uint64_t dropped = 0;   ///< live messages (and events) not sent
+    std::uint64_t events = 0;    ///< events given to the library for sending
+    std::uint64_t connects = 0;  ///< connections made (accepted by the broker)
     bool connected = false;
     /// The longest frameDecoded took on the user-interface thread.
     std::chrono::nanoseconds longestHandOver{0};
@@ -80,7 +91,7 @@ class MqttPublisher : public FrameObserver, public AlertObserver {
   double lastDays_ = -1.0;
   int offset_ = 0;
   std::uint64_t seq_ = 0;
-  void handOver(const FrameReport* frame, const AlertReport* alert);
+  void handOver(const FrameReport* frame, const AlertReport* alert, std::int64_t frameAgeMs);
 };
 
 /// A publisher through the MQTT client library loaded at this call

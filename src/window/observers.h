@@ -87,6 +87,10 @@ struct RunStopReport {
   std::int64_t steadyMs = 0;        ///< when the run stopped (Clock::steadyMs)
 };
 
+/// The time to go of the last frame is taken for stale once no frame has
+/// come for longer than this: ten frames in a row missing at the poll's pace.
+inline constexpr std::int64_t kStaleFrameMs = 1000;
+
 /// One second of run time, as the run tick takes it.
 struct RunSampleReport {
   double wallDays = 0.0;            ///< T_NOW (UTC days)
@@ -102,6 +106,11 @@ struct RunSampleReport {
   /// Milliseconds on the steady clock from the last decoded frame to the
   /// tick; none before the first frame. Grows while the monitor is silent.
   std::optional<std::int64_t> frameAgeMs;
+
+  /// The last frame is older than kStaleFrameMs: the time to go it carried
+  /// no longer tells the present. False before the first frame, which
+  /// carried none.
+  bool figuresStale() const { return frameAgeMs && *frameAgeMs > kStaleFrameMs; }
 };
 
 /// Told of the run's course, on the user-interface thread. It must return at

@@ -155,6 +155,75 @@ class MqttEndToEndTest : public QObject {
     QVERIFY(later.messages().back().retained);
   }
 
+  // The monitor falls silent mid-run: each second of the silence is a live
+  // message of the last frame's seq, with its age and no time to go; the
+  // next frame goes on counting.
+  void aSilentMonitorMidRunIsToldEachSecondWithoutATimeToGo() {
+    auto b = broker();
+    QVERIFY(b);
+    MqttSubscriber sub(b->port(), "vzr/e2e/live");
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 5000);
+    auto app = program(b->port());
+    QVERIFY(app);
+    vzr::ProgramState& s = app->state();
+    s.program.LAYER_COUNT = s.program.NLAYER = 1;
+    s.program.CUR_LAYER = 1;
+    s.program.layer(1).THRESHOLD = 5000;
+    s.program.layer(1).DENSITY = 1.0F;
+    s.program.layer(1).KGF = 100.0F;
+    app->core().runButtonClicked();
+    QCOMPARE(s.RUNNING, 1);
+    const auto last = [&sub] {
+      const auto live = sub.messages();
+      return live.empty() ? QJsonObject() : json(live.back());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(last()["seconds_to_go"].isDouble(), 10000);
+    monitor_->setSilent(true);
+    const auto silentSeconds = [&sub] {
+      int n = 0;
+      for (const auto& m : sub.messages()) n += json(m)["frame_age_ms"].toInteger() > 0;
+      return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(silentSeconds() >= 2, 10000);
+    monitor_->setSilent(false);
+    QTRY_VERIFY_WITH_TIMEOUT(last()["frame_age_ms"].toInteger() == 0, 10000);
+    app->core().runButtonClicked();
+
+    const auto live = sub.messages();
+    qint64 seq = 0;
+    qint64 age = 0;
+    int silent = 0;
+    bool counting = false;  // the frame after the silence counted again
+    for (const auto& m : live) {
+      const QJsonObject o = json(m);
+      QVERIFY2(o.contains("frame_age_ms"), m.payload.c_str());
+      const qint64 a = o["frame_age_ms"].toInteger();
+      if (a == 0) {
+        // A frame: the next seq, also after a silence.
+        QCOMPARE(o["seq"].toInteger(), seq + 1);
+        seq = o["seq"].toInteger();
+        if (age > 0) counting = o["running"].toBool() && o["to_go_a"].isDouble();
+        age = 0;
+        continue;
+      }
+      ++silent;
+      QCOMPARE(o["seq"].toInteger(), seq);
+      // The first more than a second after the frame, within the second
+      // after that; the next ones a second apart (a loaded machine's timers
+      // come late by some hundred ms).
+      QVERIFY2(age == 0 ? a > 1000 && a < 2500 : a - age > 500 && a - age < 1500,
+               m.payload.c_str());
+      age = a;
+      QVERIFY(o["running"].toBool());
+      for (const char* key :
+           {"to_go_a", "seconds_to_go", "seconds_to_go_mean", "thickness_when_shown_a"})
+        QVERIFY2(o[key].isNull(), m.payload.c_str());
+    }
+    QCOMPARE(silent, silentSeconds());
+    QVERIFY(counting);
+    QCOMPARE(std::size_t(app->core().liveValues()->stats().published), live.size());
+  }
+
   void theBrokerIsReachedWhenItComesAndAgainAfterARestart() {
     const int port = MqttBroker::freePort();
     auto app = program(port);

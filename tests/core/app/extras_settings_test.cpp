@@ -440,6 +440,36 @@ TEST_F(WithExtras, ModbusTakesTheFramesThePortTheSilenceAndAFullLog) {
   EXPECT_NE(other.dialogs.boxes[0].text.find("адрес уже занят"), std::string::npos)
       << other.dialogs.boxes[0].text;
 }
+
+// The run's seconds reach the server: a silence mid-run takes the time to go
+// away within the second after it is a second old.
+TEST_F(WithExtras, ModbusDropsTheTimeToGoOfARunGoneSilent) {
+  ExtrasSettings cl;
+  cl.modbus = ModbusEndpoint{"127.0.0.1", 0};
+  open("", cl);
+  ModbusServer* m = w->modbusServer();
+  ASSERT_NE(m, nullptr);
+  ProgramState& s = p.state;
+  s.program.LAYER_COUNT = s.program.NLAYER = 1;
+  s.program.CUR_LAYER = 1;
+  s.program.layer(1).THRESHOLD = 1000;
+  s.program.layer(1).DENSITY = 1.0F;
+  s.program.layer(1).KGF = 100.0F;
+  frame(5999000.0);
+  w->runButtonClicked();
+  for (int i = 1; i <= 20; ++i) {
+    p.time.advance(100);
+    frame(5999000.0 - 10.0 * i);
+  }
+  ASSERT_TRUE(m->values().toGoA && m->values().secondsAtRate);
+  p.time.advance(2000);  // the seconds at 1000 ms and 2000 ms after the last frame
+  EXPECT_FALSE(m->values().toGoA);
+  EXPECT_FALSE(m->values().secondsAtRate);
+  EXPECT_TRUE(m->values().status & modbus_status::kStale);
+  frame(5998790.0);
+  EXPECT_TRUE(m->values().toGoA);
+  EXPECT_FALSE(m->values().status & modbus_status::kStale);
+}
 #else
 // A build without the server says so at start-up, and takes the rest.
 TEST_F(WithExtras, ModbusIsToldMissingFromThisBuild) {

@@ -144,6 +144,62 @@ TEST(EndpointTooltips, ALineForEachFigureThereIs) {
             "Время до порога при текущей скорости: более 99 ч");
 }
 
+// The count-down goes while frames come; a run that has gone more than a
+// second without one says how long instead, each second; the next frame
+// brings the count-down back, and a stop the displays' own tooltips.
+TEST(EndpointTooltips, AStaleCountDownGivesWayToTheSilence) {
+  Control thickness;
+  Control threshold;
+  thickness.tooltip = "толщина";
+  EndpointTooltips tips(thickness, threshold);
+  FrameReport running;
+  running.running = true;
+  running.endpoint = {600.0, 120.0, {}, {}};
+  const std::string countDown =
+      "До порога: 600 Å\nВремя до порога при текущей скорости: 2 мин 00 с";
+  const auto second = [](std::optional<std::int64_t> ageMs) {
+    RunSampleReport r;
+    r.frameAgeMs = ageMs;
+    return r;
+  };
+  enum Kind { Frame, IdleFrame, Second, Stop };
+  struct Step {
+    const char* what;
+    Kind kind;
+    std::optional<std::int64_t> ageMs;
+    std::string text;  // what both tooltips tell after the displays' own
+  } steps[] = {
+      {"a second of a run before any frame", Second, {}, ""},
+      {"a frame of the run", Frame, {}, countDown},
+      {"a second 0.9 s after it", Second, 900, countDown},
+      {"just a second", Second, 1000, countDown},
+      {"1.1 s", Second, 1100, "Нет отсчётов от прибора уже 1 с: время до порога неизвестно"},
+      {"13 s, whole seconds", Second, 13999,
+       "Нет отсчётов от прибора уже 13 с: время до порога неизвестно"},
+      {"over two minutes", Second, 125400,
+       "Нет отсчётов от прибора уже 2 мин 05 с: время до порога неизвестно"},
+      {"the first frame after", Frame, {}, countDown},
+      {"a second that finds it fresh", Second, 300, countDown},
+      {"silent again", Second, 4200, "Нет отсчётов от прибора уже 4 с: время до порога неизвестно"},
+      {"stopped", Stop, {}, ""},
+      {"a frame after the stop", IdleFrame, {}, ""},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.kind == Frame) {
+      tips.frameDecoded(running);
+    } else if (s.kind == IdleFrame) {
+      tips.frameDecoded({});
+    } else if (s.kind == Second) {
+      tips.secondTaken(second(s.ageMs));
+    } else {
+      tips.runStopped({});
+    }
+    EXPECT_EQ(thickness.tooltip, s.text.empty() ? "толщина" : "толщина\n" + s.text);
+    EXPECT_EQ(threshold.tooltip, s.text);
+  }
+}
+
 struct Recorder : FrameObserver {
   std::vector<FrameReport> frames;
   void frameDecoded(const FrameReport& f) override { frames.push_back(f); }
@@ -221,6 +277,26 @@ TEST_F(RunFrames, EveryFrameOfTheRunCarriesItsFiguresAndTheThresholdChangeIsFoll
   frames(0.1, 20.0, hz);
   expectFigures(rec.frames.back().endpoint, {});
   EXPECT_EQ(t.c.Text16.tooltip, "");
+}
+
+// The cable out mid-run: 13 s without a frame.
+TEST_F(RunFrames, ASilentMonitorStopsTheCountDownUntilItsNextFrame) {
+  t.w.runButtonClicked();
+  double hz = kStartHz;
+  frames(12.0, 20.0, hz);  // the last frame at 12.0 s, after that second's tick
+  const std::string countDown = endpointText(rec.frames.back().endpoint);
+  ASSERT_NE(countDown.find("Время до порога при текущей скорости"), std::string::npos);
+  ASSERT_EQ(t.c.Text16.tooltip, countDown);
+  t.p.time.advance(1000);  // the tick at 13.0 s: 1 s without a frame is not yet stale
+  EXPECT_EQ(t.c.Text16.tooltip, countDown);
+  t.p.time.advance(12000);
+  EXPECT_EQ(t.c.Text16.tooltip, "Нет отсчётов от прибора уже 13 с: время до порога неизвестно");
+  EXPECT_EQ(t.c.Text17.tooltip, t.c.Text16.tooltip);
+  frames(0.1, 20.0, hz);
+  EXPECT_EQ(t.c.Text16.tooltip, endpointText(rec.frames.back().endpoint));
+  EXPECT_NE(t.c.Text16.tooltip.find("До порога"), std::string::npos);
+  t.w.runButtonClicked();
+  EXPECT_EQ(t.c.Text17.tooltip, "");
 }
 
 TEST_F(RunFrames, ARunStartedAgainTakesItsMeanFromItsOwnFrames) {

@@ -49,17 +49,19 @@ TEST(Station, IsOneLevelOfATopic) {
 
 TEST(LiveValuesJson, OneObjectPerFrame) {
   FrameReport f{5987654.321, true, 1234.56, 2.346, 3, true};
-  EXPECT_EQ(liveValuesJson("coater-2", 17, "2026-01-01T13:15:07+03:00", f),
+  EXPECT_EQ(liveValuesJson("coater-2", 17, "2026-01-01T13:15:07+03:00", f, 0),
             "{\"station\":\"coater-2\",\"seq\":17,\"time\":\"2026-01-01T13:15:07+03:00\","
             "\"frequency_hz\":5987654.32,\"oscillating\":true,\"thickness_a\":1234.6,"
             "\"rate_a_s\":2.35,\"layer\":3,\"running\":true,\"to_go_a\":null,"
-            "\"seconds_to_go\":null,\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null}");
+            "\"seconds_to_go\":null,\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null,"
+            "\"frame_age_ms\":0}");
   f = FrameReport{4689182.83, false, -12.34, 0.0, 200, false};
-  EXPECT_EQ(liveValuesJson("a\"b\\c\x01", 1, "t", f),
+  EXPECT_EQ(liveValuesJson("a\"b\\c\x01", 1, "t", f, 0),
             "{\"station\":\"a\\\"b\\\\c\\u0001\",\"seq\":1,\"time\":\"t\","
             "\"frequency_hz\":4689182.83,\"oscillating\":false,\"thickness_a\":-12.3,"
             "\"rate_a_s\":0.00,\"layer\":200,\"running\":false,\"to_go_a\":null,"
-            "\"seconds_to_go\":null,\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null}");
+            "\"seconds_to_go\":null,\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null,"
+            "\"frame_age_ms\":0}");
 }
 
 TEST(LiveValuesJson, TheTimeToGoWhereItHasFiguresAndNullWhereNot) {
@@ -69,17 +71,29 @@ TEST(LiveValuesJson, TheTimeToGoWhereItHasFiguresAndNullWhereNot) {
       "\"oscillating\":true,\"thickness_a\":400.0,\"rate_a_s\":5.00,\"layer\":3,"
       "\"running\":true,";
   f.endpoint = {600.0, 120.04, 149.96, 400.6156};
-  EXPECT_EQ(liveValuesJson("s", 2, "t", f),
+  EXPECT_EQ(liveValuesJson("s", 2, "t", f, 0),
             head +
                 "\"to_go_a\":600.0,\"seconds_to_go\":120.0,\"seconds_to_go_mean\":150.0,"
-                "\"thickness_when_shown_a\":400.6}");
+                "\"thickness_when_shown_a\":400.6,\"frame_age_ms\":0}");
   // A flat rate: only the thickness to go; a rate just above 0 gives no
   // number JSON could carry.
   f.endpoint = {600.0, {}, 6e300, {}};
-  EXPECT_EQ(liveValuesJson("s", 2, "t", f),
+  EXPECT_EQ(liveValuesJson("s", 2, "t", f, 0),
             head +
                 "\"to_go_a\":600.0,\"seconds_to_go\":null,\"seconds_to_go_mean\":null,"
-                "\"thickness_when_shown_a\":null}");
+                "\"thickness_when_shown_a\":null,\"frame_age_ms\":0}");
+}
+
+// A second of a run 13 s after its last frame: the values the program holds,
+// the oscillation it counts now, no time to go, and how old the frame is.
+TEST(LiveValuesJson, ASilentSecondOfARunSaysHowOldItsValuesAreAndHasNoTimeToGo) {
+  RunSampleReport second{46000.5, 73, 3, "TiO2", 5987654.321, 400.04, 5.0, false, 13000};
+  EXPECT_EQ(liveValuesJson("s", 17, "t", silentRunValues(second), *second.frameAgeMs),
+            "{\"station\":\"s\",\"seq\":17,\"time\":\"t\",\"frequency_hz\":5987654.32,"
+            "\"oscillating\":false,\"thickness_a\":400.0,\"rate_a_s\":5.00,\"layer\":3,"
+            "\"running\":true,\"to_go_a\":null,\"seconds_to_go\":null,"
+            "\"seconds_to_go_mean\":null,\"thickness_when_shown_a\":null,"
+            "\"frame_age_ms\":13000}");
 }
 
 TEST(AlertEventJson, OneObjectPerCrossing) {

@@ -138,6 +138,75 @@ TEST_F(ModbusFeedTest, ASilenceKeepsTheValuesAndSaysNoResponseUntilTheNextFrame)
   EXPECT_EQ(counter(*r), 2U);
 }
 
+// A run whose monitor falls silent: once its last frame is more than a
+// second old, the time to go is NaN and the stale bit set, the rest of the
+// frame's values kept; the next frame brings both back.
+TEST_F(ModbusFeedTest, ARunSilentForMoreThanASecondHasNoTimeToGoUntilTheNextFrame) {
+  FrameReport f = frame(5990000.0, true);
+  f.endpoint = {649.5, 519.6, 500.25, 250.75};
+  feed.portChanged(true);
+  feed.frameDecoded(f);
+  (void)taken();
+  const auto second = [](std::optional<std::int64_t> ageMs) {
+    RunSampleReport r;
+    r.frameAgeMs = ageMs;
+    return r;
+  };
+  const int figures[] = {reg::kToGoA, reg::kSecondsAtRate, reg::kSecondsAtMeanRate,
+                         reg::kThicknessWhenShownA};
+  feed.secondTaken(second(1000));
+  EXPECT_FALSE(taken());  // fresh enough: nothing new
+
+  feed.secondTaken(second(1100));
+  auto r = taken();
+  ASSERT_TRUE(r);
+  for (const int at : figures) {
+    SCOPED_TRACE(at);
+    EXPECT_TRUE(std::isnan(floatAt(*r, at)));
+  }
+  EXPECT_EQ(floatAt(*r, reg::kThicknessA), 250.5F);
+  EXPECT_EQ(floatAt(*r, reg::kThresholdA), 900.0F);
+  EXPECT_EQ(counter(*r), 1U);
+  EXPECT_EQ((*r)[reg::kStatus], bit::kOscillating | bit::kRunning | bit::kPortOpen | bit::kStale);
+  feed.secondTaken(second(2100));
+  EXPECT_FALSE(taken());  // still stale: nothing new
+  feed.monitorSilent();
+  r = taken();
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[reg::kStatus], bit::kRunning | bit::kPortOpen | bit::kNoResponse | bit::kStale);
+  EXPECT_TRUE(std::isnan(floatAt(*r, reg::kToGoA)));
+
+  feed.frameDecoded(f);
+  r = taken();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(floatAt(*r, reg::kToGoA), 649.5F);
+  EXPECT_EQ(floatAt(*r, reg::kSecondsAtRate), 519.6F);
+  EXPECT_EQ(floatAt(*r, reg::kSecondsAtMeanRate), 500.25F);
+  EXPECT_EQ(floatAt(*r, reg::kThicknessWhenShownA), 250.75F);
+  EXPECT_EQ((*r)[reg::kStatus], bit::kOscillating | bit::kRunning | bit::kPortOpen);
+  EXPECT_EQ(counter(*r), 2U);
+
+  // Stopped before the silence was a second old: no run, no time to go,
+  // though no frame comes to say so.
+  feed.runStopped({});
+  r = taken();
+  ASSERT_TRUE(r);
+  for (const int at : figures) {
+    SCOPED_TRACE(at);
+    EXPECT_TRUE(std::isnan(floatAt(*r, at)));
+  }
+  EXPECT_EQ((*r)[reg::kStatus] & bit::kStale, 0);
+  // Stopped while stale: the bit goes with the run.
+  feed.frameDecoded(f);
+  feed.secondTaken(second(5000));
+  EXPECT_EQ((*taken())[reg::kStatus] & bit::kStale, bit::kStale);
+  feed.runStopped({});
+  r = taken();
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[reg::kStatus] & bit::kStale, 0);
+  EXPECT_TRUE(std::isnan(floatAt(*r, reg::kToGoA)));
+}
+
 TEST_F(ModbusFeedTest, TheLogFullBitFollowsTheLogAtEachReport) {
   feed.frameDecoded(frame(5990000.0, true));
   EXPECT_EQ((*taken())[reg::kStatus] & bit::kLogFull, 0);
