@@ -3,6 +3,7 @@
 #include "base/leading_number.h"
 #include "base/number_text.h"
 #include "base/rounding.h"
+#include "editor/current_layer.h"
 #include "editor/table_view.h"
 #include "editor/threshold_typing.h"
 #include "plots/plots.h"
@@ -56,12 +57,11 @@ void thresholdCellChanged(MainContext& ctx, int row) {
 
   LayerRecord& layer = s.program.layer(k);
   if (const auto stored = roundHalfEvenInt16(typedNumber(cell.text))) layer.THRESHOLD = *stored;
-  ctx.c.Text14.text = integerText(s.current().THRESHOLD);
   cell.text = integerText(layer.THRESHOLD);
   ctx.c.Text17.text = integerText(s.current().THRESHOLD);
   s.RATE_SCALE = 5.0F;
   ctx.c.Label18.text = singleText(s.RATE_SCALE);
-  SHOWPLOTS(ctx);
+  showCurrentLayer(ctx);
 }
 
 std::size_t cellEdited(MainContext& ctx, CellColumn column, int row, std::string_view text,

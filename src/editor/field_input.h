@@ -16,10 +16,11 @@ enum class CellColumn { tabporthic, tabp, tabz, tabkgf };
 /// refresh writes it with a different text. Stores the cell's leading number,
 /// rounded half to even, as THRESHOLD of the layer in that row (8 * page + r);
 /// a number outside -32768..32767 or not finite is not stored and THRESHOLD
-/// keeps its value. Then Text14 and Text17 show the current layer's threshold,
-/// the cell shows the stored threshold, RATE_SCALE becomes 5 (Label18 "5") and
-/// both plots are redrawn. Rewriting the cell here raises no further change
-/// action: it would only store the same value again. Any other row is ignored.
+/// keeps its value. Then the cell shows the stored threshold, Text17 the
+/// current layer's threshold, RATE_SCALE becomes 5 (Label18 "5") and the
+/// current layer is shown (showCurrentLayer: Text14, Text18, both plots).
+/// Rewriting the cell here raises no further change action: it would only
+/// store the same value again. Any other row is ignored.
 /// In every number the operator types, "," is a decimal point as "." is
 /// (DecimalMark::PointOrComma).
 void thresholdCellChanged(MainContext& ctx, int row);
