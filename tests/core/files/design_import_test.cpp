@@ -283,6 +283,8 @@ TEST_F(ImportMenu, AFileThatEndsBeforeItsLayersIsToldWhatItHolds) {
        "Слои 2–3 взяты из файла. Слой 1 остался прежним, но его пороговая толщина "
        "рассчитана из проектной толщины прошлого импорта — проверьте её."},
   };
+  int countWhenShown = -1;
+  p.dialogs.onMessage = [&] { countWhenShown = p.state.program.LAYER_COUNT; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.told);
     p.state.program = test::knownProgram();
@@ -292,8 +294,7 @@ TEST_F(ImportMenu, AFileThatEndsBeforeItsLayersIsToldWhatItHolds) {
     std::string bytes = std::to_string(c.stated) + ",a,b,50,c,d,e\r\n";
     for (int k = c.stated; k >= c.lowestRead; --k) bytes += record(k);
     const auto path = write("short.anl", bytes);
-    int countWhenShown = -1;
-    p.dialogs.onMessage = [&] { countWhenShown = p.state.program.LAYER_COUNT; };
+    countWhenShown = -1;
     choose(path);
 
     importDesign(ctx, earlier);

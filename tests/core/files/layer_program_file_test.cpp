@@ -483,6 +483,8 @@ TEST_F(ProgramFileMenu, AFileThatEndsBeforeItsLayersIsToldWhatTheProgramHolds) {
       {250, 1, "после слоя 1 из 250. Слой 1 загружен из файла, слои 2–200 остались прежними."},
       {250, 200, "после слоя 200 из 250. Слои 1–200 загружены из файла."},
   };
+  int countWhenShown = -1;
+  p.dialogs.onMessage = [&] { countWhenShown = p.state.program.LAYER_COUNT; };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.told);
     p.state.program = test::knownProgram();
@@ -495,8 +497,7 @@ TEST_F(ProgramFileMenu, AFileThatEndsBeforeItsLayersIsToldWhatTheProgramHolds) {
     bytes.replace(0, bytes.find('\r'), std::to_string(c.stated));
     const auto path = dir.file("short.vzr");
     test::writeFile(path, bytes);
-    int countWhenShown = -1;
-    p.dialogs.onMessage = [&] { countWhenShown = p.state.program.LAYER_COUNT; };
+    countWhenShown = -1;
     choose(path);
 
     loadProgram(ctx);
