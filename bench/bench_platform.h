@@ -118,7 +118,7 @@ class IdleMainCalls : public MainWindowCalls {
  public:
   bool insertLayer() override { return true; }
   void showTab() override {}
-  void setText18(std::string) override {}
+  void showCurrentLayer() override {}
 };
 
 /// Lets no events run.

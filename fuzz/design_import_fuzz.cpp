@@ -5,8 +5,9 @@
 // refresh and its table, and the message box. Every page of the table is
 // then looked at. Checks: the counts stay within the slots, the layers done
 // never exceed them, the table shows the layers as they are, a failure is
-// one box titled "VZR40-2", and the import never touches a thickness, a Z
-// factor or a layer above the count, nor sets a started flag.
+// one box titled "VZR40-2", layer 1 is shown under the port selector, and
+// the import never touches a thickness, a Z factor or a layer above the
+// count, nor sets a started flag, nor clears one without its thickness.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "app/main_window.h"
+#include "base/number_text.h"
 #include "editor/table_view.h"
 #include "files/design_import.h"
 #include "files/layer_program_file.h"
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     l.THICK = static_cast<std::int16_t>(k);
     l.ZFACTOR = static_cast<float>(k) / 4.0F;
     l.STARTED = vzr::kTrue;
+    l.reachedA = static_cast<double>(k);
   }
   s.program.NLAYER = s.program.LAYER_COUNT = 12;
   vzr::MainContext& ctx = w.context();
@@ -76,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(l.THICK == was.THICK && l.ZFACTOR == was.ZFACTOR, "an import changed THICK or ZFACTOR");
       check(l.STARTED == vzr::kFalse || l.STARTED == start.program.layer(k).STARTED,
             "an import set a started flag");
+      check(l.STARTED == vzr::kFalse ? l.reachedA == 0.0 : l.reachedA == static_cast<double>(k),
+            "a started mark cleared without its thickness, or a thickness changed alone");
       if (k > n || k == 0) {
         const vzr::LayerRecord& old = start.program.layer(k);
         check(l.MATERIAL == old.MATERIAL && l.KGF == old.KGF && l.THRESHOLD == old.THRESHOLD &&
@@ -83,6 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "an import reached a layer above the count");
       }
     }
+    const bool hasLayer = n >= 1;
+    check(
+        w.controls().Text14.text == vzr::integerText(hasLayer ? s.program.layer(1).THRESHOLD : 0) &&
+            w.controls().Text18.text == (hasLayer ? s.program.layer(1).MATERIAL : std::string()),
+        "the boxes under the port selector show another layer than layer 1");
     vzr::fuzz::visitEveryPage(ctx);
   }
   return 0;

@@ -36,6 +36,7 @@ void holdProgram(vzr::ProgramState& s) {
     l.THICK = static_cast<std::int16_t>(k);
     l.THRESHOLD = static_cast<std::int16_t>(100 * k);
     l.STARTED = k % 2 == 1 ? vzr::kTrue : vzr::kFalse;
+    l.reachedA = k % 2 == 1 ? 10.0 * k : 0.0;
   }
   s.program.NLAYER = s.program.LAYER_COUNT = 12;
   s.program.CUR_LAYER = 5;
@@ -117,29 +118,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vzr::ProgramState before = s;
   const std::string titleBefore = w.controls().title;
 
+  // What the reader makes of the bytes, on a copy of the program.
+  vzr::LayerProgram expected = before.program;
+  const auto read = vzr::readLayerProgram(bytes, expected);
+  const bool failed = !read.status;
+  const bool endedEarly = !failed && read.layersRead < read.statedCount;
+  const bool changed = vzr::layerProgramBytes(expected) != vzr::layerProgramBytes(before.program);
+
   p.fakes.fileDialogs.answers = {path};
   w.loadProgram();
   const auto& boxes = p.fakes.dialogs.boxes;
-  check(boxes.size() <= 1, "more than one box for one load");
-  const bool failed = !boxes.empty();
-  if (failed) {
-    check(boxes[0].title == "VZR40-2", "the box of a failed load has another title");
-    check(w.controls().title == titleBefore, "a failed load changed the title");
-  } else {
-    check(w.controls().title == std::string(vzr::kLoadedTitlePrefix) + path, "title after a load");
+  check(boxes.size() == (failed || endedEarly ? 1U : 0U),
+        "not one box for an error or an early end");
+  if (!boxes.empty()) {
+    check(boxes[0].title == "VZR40-2", "the box of a load has another title");
+    check(boxes[0].text.starts_with(vzr::kFileEndedEarlyText) == endedEarly,
+          "an early end told as an error or an error as an early end");
   }
+  if (failed)
+    check(w.controls().title == titleBefore, "a failed load changed the title");
+  else
+    check(w.controls().title == std::string(vzr::kLoadedTitlePrefix) + path, "title after a load");
   check(s.program.NLAYER >= 0 && s.program.NLAYER <= vzr::kMaxLayers, "count outside the slots");
   check(s.program.LAYER_COUNT == s.program.NLAYER, "the table counts other layers");
   check(s.program.CUR_LAYER == 1 && s.MEASHUREMENT == vzr::kFalse, "post-load refresh");
-  for (int k = 0; k <= vzr::kMaxLayers; ++k)
-    check(s.program.layer(k).STARTED == before.program.layer(k).STARTED,
-          "a load changed a started flag");
+  // No program was loaded before, so the file is another program whenever
+  // the load read it whole or changed anything.
+  const bool cleared = !failed || changed;
+  for (int k = 0; k <= vzr::kMaxLayers; ++k) {
+    const vzr::LayerRecord& l = s.program.layer(k);
+    const vzr::LayerRecord& was = before.program.layer(k);
+    check(cleared ? l.STARTED == vzr::kFalse && l.reachedA == 0.0
+                  : l.STARTED == was.STARTED && l.reachedA == was.reachedA,
+          "the started marks after a load");
+  }
+  const bool hasLayer = s.program.LAYER_COUNT >= 1;
+  check(w.controls().Text14.text == vzr::integerText(hasLayer ? s.program.layer(1).THRESHOLD : 0) &&
+            w.controls().Text18.text == (hasLayer ? s.program.layer(1).MATERIAL : std::string()),
+        "the boxes under the port selector show another layer than layer 1");
   check(s.KCAL == before.KCAL && s.TAKT_GO == before.TAKT_GO, "a load reached the run state");
   vzr::fuzz::visitEveryPage(ctx);
 
   // What was loaded saves and loads back the same.
   if (!failed) {
     const std::string again = vzr::fuzz::scratchDir() + "/again.vzr";
+    p.fakes.dialogs.boxes.clear();  // an early end was told
     p.fakes.fileDialogs.answers = {again};
     w.saveProgram();
     check(boxes.empty(), "saving into the scratch folder failed");

@@ -5,6 +5,7 @@
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "base/application_title.h"
+#include "editor/current_layer.h"
 #include "editor/layer_editing.h"
 #include "editor/layer_selection.h"
 #include "editor/new_project.h"
@@ -259,8 +260,8 @@ void MainWindow::showTab() {
   SHOWTAB(ctx_);
 }
 
-void MainWindow::setText18(std::string text) {
-  controls_.Text18.text = std::move(text);
+void MainWindow::showCurrentLayer() {
+  vzr::showCurrentLayer(ctx_);
 }
 
 }  // namespace vzr

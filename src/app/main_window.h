@@ -96,7 +96,7 @@ class MainWindow : public MainWindowCalls {
   // The calls of the material library window.
   bool insertLayer() override;
   void showTab() override;
-  void setText18(std::string text) override;
+  void showCurrentLayer() override;
 
   /// The additions, before start-up: reads their settings file in the data
   /// folder, puts `commandLine` over it, and sets up the crystal life (with

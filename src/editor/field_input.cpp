@@ -6,6 +6,7 @@
 #include "base/number_reading.h"
 #include "base/number_text.h"
 #include "base/rounding.h"
+#include "editor/current_layer.h"
 #include "editor/table_view.h"
 #include "editor/threshold_typing.h"
 #include "link/receive_path.h"
@@ -130,12 +131,11 @@ void thresholdCellChanged(MainContext& ctx, int row) {
   const int k = layerOfRow(ctx, row);
   if (k == 0) return;
   ProgramState& s = ctx.s;
-  ctx.c.Text14.text = integerText(s.current().THRESHOLD);
   ctx.c.tabporthic[static_cast<std::size_t>(row)].text = integerText(s.program.layer(k).THRESHOLD);
   ctx.c.Text17.text = integerText(s.current().THRESHOLD);
   s.RATE_SCALE = 5.0F;
   ctx.c.Label18.text = singleText(s.RATE_SCALE);
-  SHOWPLOTS(ctx);
+  showCurrentLayer(ctx);
 }
 
 std::size_t cellEdited(MainContext& ctx, CellColumn column, int row, std::string_view text,

@@ -27,11 +27,11 @@ inline constexpr std::string_view kKcalRule = "Коэффициент K — чи
 enum class OnRefusal { Tell, KeepSilent };
 
 /// The change steps of the threshold cell of table row r (1..8) once the
-/// layer in that row (8 * page + r) holds its threshold: Text14 and Text17
-/// show the current layer's threshold, the cell the layer's, RATE_SCALE
-/// becomes 5 (Label18 "5") and both plots are redrawn. A table refresh runs
-/// them for every threshold cell whose text it changes. Any other row is
-/// ignored.
+/// layer in that row (8 * page + r) holds its threshold: the cell shows the
+/// layer's threshold, Text17 the current layer's, RATE_SCALE becomes 5
+/// (Label18 "5") and the current layer is shown (showCurrentLayer: Text14,
+/// Text18, both plots). A table refresh runs them for every threshold cell
+/// whose text it changes. Any other row is ignored.
 void thresholdCellChanged(MainContext& ctx, int row);
 
 /// The operator changed the text of a cell of table row `row` (1..8) to `text`

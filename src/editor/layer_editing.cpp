@@ -1,8 +1,7 @@
 #include "editor/layer_editing.h"
 
-#include "base/number_text.h"
+#include "editor/current_layer.h"
 #include "editor/table_view.h"
-#include "plots/plots.h"
 #include "run/run_control.h"
 #include "window/main_context.h"
 
@@ -32,13 +31,13 @@ bool insert_layer(MainContext& ctx) {
     layer.ZFACTOR = 1.0F;
     layer.KGF = 100.0F;
     layer.STARTED = kFalse;
+    layer.reachedA = 0.0;
     if (c <= kRowsPerPage) ctx.c.tabp[static_cast<std::size_t>(c)].tooltip = "1";
     prog.LAYER_COUNT = static_cast<std::int16_t>(n + 1);
     prog.NLAYER = static_cast<std::int16_t>(prog.NLAYER + 1);
     SHOWTAB(ctx);
   }
-  ctx.c.Text14.text = integerText(prog.layer(c).THRESHOLD);
-  SHOWPLOTS(ctx);
+  showCurrentLayer(ctx);
   return inserted;
 }
 
@@ -56,9 +55,8 @@ void removeLayer(MainContext& ctx) {
     prog.LAYER_COUNT = static_cast<std::int16_t>(n - 1);
     prog.NLAYER = static_cast<std::int16_t>(prog.NLAYER - 1);
     SHOWTAB(ctx);
-    if (prog.NLAYER == 0) ctx.c.Text14.text = integerText(0);
   }
-  SHOWPLOTS(ctx);
+  showCurrentLayer(ctx);
 }
 
 void layerMenuChosen(MainContext& ctx, LayerMenuItem item) {

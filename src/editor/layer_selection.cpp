@@ -1,8 +1,8 @@
 #include "editor/layer_selection.h"
 
 #include "base/number_text.h"
+#include "editor/current_layer.h"
 #include "editor/layer_editing.h"
-#include "plots/plots.h"
 #include "run/samples.h"
 #include "window/main_context.h"
 
@@ -25,12 +25,9 @@ void selectRow(MainContext& ctx, int row) {
   s.MEASHUREMENT = kFalse;
   clearRunLog(ctx);
 
-  const LayerRecord& layer = s.current();
-  c.Text17.text = integerText(layer.THRESHOLD);
+  c.Text17.text = integerText(s.current().THRESHOLD);
   c.Text18.visible = true;
-  c.Text18.text = layer.MATERIAL;
-  c.Text14.text = integerText(layer.THRESHOLD);
-  SHOWPLOTS(ctx);
+  showCurrentLayer(ctx);
 }
 
 void openLayerMenu(MainContext& ctx, int row) {
@@ -52,18 +49,16 @@ void rowLabelPressed(MainContext& ctx, int row, MouseButton button) {
   if (ctx.s.MEASHUREMENT != kFalse) return;
   const int k = kRowsPerPage * ctx.c.VSK.value + row;
   if (!LayerProgram::isLayerNumber(k)) return;
+  const bool moved = ctx.s.program.CUR_LAYER != k;
   ctx.s.program.CUR_LAYER = static_cast<std::int16_t>(k);
-  switch (button) {
-    case MouseButton::Left:
-      selectRow(ctx, row);
-      break;
-    case MouseButton::Right:
-      openLayerMenu(ctx, row);
-      break;
-    case MouseButton::Middle:
-    case MouseButton::Other:
-      break;
+  if (button == MouseButton::Left) {
+    selectRow(ctx, row);
+    return;
   }
+  // Without a selection the current layer still moves, and the run button
+  // would start it: the boxes and the plots must not show the former one.
+  if (moved) showCurrentLayer(ctx);
+  if (button == MouseButton::Right) openLayerMenu(ctx, row);
 }
 
 }  // namespace vzr

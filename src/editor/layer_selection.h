@@ -11,12 +11,14 @@ struct MainContext;
 /// Otherwise CUR_LAYER becomes the layer of that row (8 * page + row), and:
 /// - left: the previously selected row loses its border, the row becomes
 ///   SELROW with a border, the run log and the stored run time are cleared,
-///   Text14 and Text17 show the layer's threshold, Text18 appears with its
-///   material, and the plots are redrawn (an empty grid for the new layer);
-/// - right: the row becomes SELROW and its label turns 200, 200, 200 while
-///   the pop-up "Слой" menu is open; the chosen item runs before the menu
-///   call returns, and the label then takes back the colour it had before;
-/// - any other button: nothing more.
+///   Text17 shows the layer's threshold, Text18 appears, and the layer is
+///   shown (showCurrentLayer: Text14, Text18, the plots, an empty grid with
+///   the new layer's lines);
+/// - any other button: the layer is shown when it was not current before
+///   (the run log stays); with the right button, the row then becomes
+///   SELROW and its label turns 200, 200, 200 while the pop-up "Слой" menu
+///   is open; the chosen item runs before the menu call returns, and the
+///   label then takes back the colour it had before.
 void rowLabelPressed(MainContext& ctx, int row, MouseButton button);
 
 }  // namespace vzr

@@ -1,8 +1,8 @@
 #include "editor/new_project.h"
 
 #include "base/number_text.h"
+#include "editor/current_layer.h"
 #include "editor/table_view.h"
-#include "plots/plots.h"
 #include "run/run_control.h"
 #include "window/main_context.h"
 
@@ -14,7 +14,7 @@ void newProject(MainContext& ctx) {
   MainControls& c = ctx.c;
   emptyProgram(s);
   s.programSource = {};
-  for (int k = 1; k <= kMaxLayers; ++k) s.program.layer(k).STARTED = kFalse;
+  clearStartedMarks(s.program);
   INIT_LAYERS(s);
   SHOWTAB(ctx);
 
@@ -25,7 +25,7 @@ void newProject(MainContext& ctx) {
   // leaving the box must not read its text back into KCAL.
   c.Text10.text = singleText(s.KCAL);
   s.COEFEDIT = false;
-  SHOWPLOTS(ctx);
+  showCurrentLayer(ctx);
 }
 
 }  // namespace vzr

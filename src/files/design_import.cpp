@@ -82,6 +82,8 @@ DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
     if (st) st = readInto(r, l.KGF, k, kKgfField);
     if (!st) return out;
     l.STARTED = kFalse;
+    l.reachedA = 0.0;
+    ++out.recordsRead;
     if (r.atEnd()) break;
   }
   out.read = true;
@@ -105,33 +107,61 @@ DesignOutcome importDesignBytes(std::string_view bytes, LayerProgram& program,
   return out;
 }
 
+namespace {
+
+// After which record a design that ended early ended, and what the program
+// holds now: the records run from layer n down, the last one read being
+// layer `lowest`'s; the layers below it keep their own values, but their
+// thresholds come from the design values the previous import left.
+std::string endedEarlyText(int lowest, int n) {
+  std::string text = "записи слоёв идут от последнего к первому, последней прочитана запись слоя " +
+                     integerText(lowest) + " из " + integerText(n) + ". ";
+  text += lowest == n ? "Слой " + integerText(n) + " взят"
+                      : "Слои " + layerNumbersText(lowest, n) + " взяты";
+  text += " из файла. ";
+  text += lowest == 2 ? "Слой 1 остался прежним, но его"
+                      : "Слои " + layerNumbersText(1, lowest - 1) + " остались прежними, но их";
+  return text +
+         " пороговая толщина рассчитана из проектной толщины прошлого импорта — проверьте её.";
+}
+
+}  // namespace
+
 void importDesign(MainContext& ctx, DesignImportState& state) {
   if (refusedDuringRun(ctx)) return;
-  Status status;
-  std::string fileBytes;
   const auto path = ctx.svc.fileDialogs.openFile(kImportDialogTitle, kDesignFilter);
-  const bool read = path && isDesignFileName(*path);
-  if (read) {
-    if (const auto bytes = readFileBytes(*path); !bytes) {
-      status = bytes.failure();
-    } else {
-      fileBytes = *bytes;
-      const DesignOutcome out = importDesignBytes(*bytes, ctx.s.program, state);
-      if (out.read) ctx.c.title = std::string(kLoadedTitlePrefix) + *path;
-      for (int k = 1; k <= std::min(out.layersDone, kRowsPerPage); ++k)
-        ctx.c.tabp[static_cast<std::size_t>(k)].tooltip = ctx.s.program.layer(k).MATERIAL;
-      status = out.status;
-    }
+  // As for a load: what is not read changes nothing, not even the current layer.
+  if (!path || path->empty()) return;
+  if (!isDesignFileName(*path)) {
+    ctx.svc.dialogs.message(std::string(kNotADesignFileText) + *path, kApplicationTitle);
+    return;
   }
+  const auto bytes = readFileBytes(*path);
+  if (!bytes) {
+    ctx.svc.dialogs.message(bytes.failure().message, kApplicationTitle);
+    return;
+  }
+  const DesignOutcome out = importDesignBytes(*bytes, ctx.s.program, state);
+  if (out.read) ctx.c.title = std::string(kLoadedTitlePrefix) + *path;
+  for (int k = 1; k <= std::min(out.layersDone, kRowsPerPage); ++k)
+    ctx.c.tabp[static_cast<std::size_t>(k)].tooltip = ctx.s.program.layer(k).MATERIAL;
   // As after a load: the program is whole again before the box's loop runs.
   refreshAfterLoad(ctx);
-  if (read) {
-    if (status)
-      noteProgramSource(ctx.s, *path, fileBytes);
-    else
-      ctx.s.programSource = {};
+  if (out.status)
+    noteProgramSource(ctx.s, *path, *bytes);
+  else
+    ctx.s.programSource = {};
+  const int n = ctx.s.program.NLAYER;
+  std::string told;
+  if (out.read && out.recordsRead < n)
+    told = std::string(kFileEndedEarlyText) + endedEarlyText(n - out.recordsRead + 1, n);
+  // A threshold that overflows may be one of the layers the file did not
+  // give: the box says both.
+  if (!out.status) {
+    if (!told.empty()) told += "\n";
+    told += out.status.failure().message;
   }
-  if (!status) ctx.svc.dialogs.message(status.failure().message, kApplicationTitle);
+  if (!told.empty()) ctx.svc.dialogs.message(told, kApplicationTitle);
 }
 
 }  // namespace vzr

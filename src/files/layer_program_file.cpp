@@ -7,6 +7,7 @@
 #include "base/application_title.h"
 #include "base/number_text.h"
 #include "base/sha256.h"
+#include "editor/current_layer.h"
 #include "editor/table_view.h"
 #include "io/field_error.h"
 #include "io/field_reader.h"
@@ -60,6 +61,7 @@ ProgramReadOutcome readLayerProgram(std::string_view bytes, LayerProgram& progra
         atPlace(fieldFailure(FieldErrorKind::LayerCount, integerText(n)), countLine, 0, {});
     return out;
   }
+  out.statedCount = n;
   program.NLAYER = std::min<std::int16_t>(n, kMaxLayers);
 
   for (int k = 1; k <= n; ++k) {
@@ -93,40 +95,91 @@ bool programChangedSinceSource(const ProgramState& s) {
   return Sha256::hex(layerProgramBytes(s.program)) != s.programSource.programSha256;
 }
 
+std::string layerNumbersText(int from, int to) {
+  return from == to ? integerText(from) : integerText(from) + "–" + integerText(to);
+}
+
 void refreshAfterLoad(MainContext& ctx) {
   ctx.s.MEASHUREMENT = kFalse;
   ctx.s.program.CUR_LAYER = 1;
   ctx.s.program.LAYER_COUNT = ctx.s.program.NLAYER;
   SHOWTAB(ctx);
+  showCurrentLayer(ctx);
 }
+
+bool isProgramFileName(std::string_view path) {
+  constexpr std::string_view kEnding = ".vzr";
+  if (path.size() < kEnding.size()) return false;
+  const std::string_view ending = path.substr(path.size() - kEnding.size());
+  // ASCII letters only: a byte of a UTF-8 name never folds into one of them.
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return std::equal(ending.begin(), ending.end(), kEnding.begin(),
+                    [&](char a, char b) { return lower(a) == b; });
+}
+
+namespace {
+
+// After which layer a file that ended early ended, and what the program
+// holds now: layers 1..read from the file, the rest of the count it states
+// (as far as the program holds layers) as they were.
+std::string endedEarlyText(int read, int stated) {
+  const int held = std::min(stated, kMaxLayers);
+  std::string text = "после слоя " + integerText(read) + " из " + integerText(stated) + ". ";
+  text += read == 1 ? "Слой 1 загружен" : "Слои " + layerNumbersText(1, read) + " загружены";
+  text += " из файла";
+  if (read < held) {
+    const bool one = read + 1 == held;
+    text += one ? ", слой " : ", слои ";
+    text += layerNumbersText(read + 1, held);
+    text += one ? " остался прежним" : " остались прежними";
+  }
+  return text + ".";
+}
+
+}  // namespace
 
 void loadProgram(MainContext& ctx) {
   if (refusedDuringRun(ctx)) return;
-  Status status;
   const auto path = ctx.svc.fileDialogs.openFile(kLoadDialogTitle, kLoadProgramFilter);
-  std::string fileBytes;
-  if (path && !path->empty()) {
-    if (const auto bytes = readFileBytes(*path); !bytes) {
-      status = bytes.failure();
-    } else {
-      fileBytes = *bytes;
-      const ProgramReadOutcome out = readLayerProgram(*bytes, ctx.s.program);
-      for (int k = 1; k <= std::min(out.layersRead, kRowsPerPage); ++k)
-        ctx.c.tabp[static_cast<std::size_t>(k)].tooltip = ctx.s.program.layer(k).MATERIAL;
-      status = out.status;
-      if (status) ctx.c.title = std::string(kLoadedTitlePrefix) + *path;
-    }
+  // What is not read changes nothing, not even the current layer: the run
+  // button would otherwise start another layer than the one on display.
+  if (!path || path->empty()) return;
+  if (!isProgramFileName(*path)) {
+    ctx.svc.dialogs.message(std::string(kNotAProgramFileText) + *path, kApplicationTitle);
+    return;
   }
+  const auto bytes = readFileBytes(*path);
+  if (!bytes) {
+    ctx.svc.dialogs.message(bytes.failure().message, kApplicationTitle);
+    return;
+  }
+  ProgramState& s = ctx.s;
+  const bool sameFile = Sha256::hex(*bytes) == s.programSource.fileSha256;
+  const std::string programBefore = layerProgramBytes(s.program);
+  const ProgramReadOutcome out = readLayerProgram(*bytes, s.program);
+  for (int k = 1; k <= std::min(out.layersRead, kRowsPerPage); ++k)
+    ctx.c.tabp[static_cast<std::size_t>(k)].tooltip = s.program.layer(k).MATERIAL;
+  // The marks say how far each layer of one program went; a layer of another
+  // program would go on from a thickness it never reached. A read that fails
+  // leaves part of the file in the program: another program, unless nothing
+  // of it differs from what was there.
+  const bool changed = layerProgramBytes(s.program) != programBefore;
+  if (out.status ? !sameFile : changed) clearStartedMarks(s.program);
+  if (out.status) ctx.c.title = std::string(kLoadedTitlePrefix) + *path;
   // The refresh comes before the box so that the program is whole again
   // before the box's loop lets timers and frames run.
   refreshAfterLoad(ctx);
-  if (path && !path->empty()) {
-    if (status)
-      noteProgramSource(ctx.s, *path, fileBytes);
-    else
-      ctx.s.programSource = {};
+  if (out.status)
+    noteProgramSource(s, *path, *bytes);
+  else if (changed)
+    s.programSource = {};
+  if (!out.status) {
+    ctx.svc.dialogs.message(out.status.failure().message, kApplicationTitle);
+  } else if (out.layersRead < out.statedCount) {
+    ctx.svc.dialogs.message(
+        std::string(kFileEndedEarlyText) + endedEarlyText(out.layersRead, out.statedCount),
+        kApplicationTitle);
   }
-  if (!status) ctx.svc.dialogs.message(status.failure().message, kApplicationTitle);
 }
 
 std::optional<std::string> unwritableValue(const LayerProgram& program) {

@@ -21,6 +21,13 @@ inline constexpr std::string_view kSaveProgramFilter = "(*.vzr)|*.vzr|";
 inline constexpr std::string_view kLoadProgramFilter = "(*.VZR)|*.VZR";
 /// Title of the window after a load or an import: this, then the file's path.
 inline constexpr std::string_view kLoadedTitlePrefix = "ВZR";
+/// Start of the refusal of a file whose name Load does not read; the path follows.
+inline constexpr std::string_view kNotAProgramFileText =
+    "Загружаются только файлы программы слоёв с расширением .vzr. Файл не загружен: ";
+/// Start of the message on a file that ends cleanly before the layers it
+/// states (a layer program or a design); after which layer it ended and
+/// what the program now holds follow.
+inline constexpr std::string_view kFileEndedEarlyText = "Файл кончился раньше, чем указано в нём: ";
 /// Start of the refusal of a save when a layer holds a value beyond the
 /// single range; the layer, the field and the value follow.
 inline constexpr std::string_view kUnwritableValueText =
@@ -33,9 +40,17 @@ inline constexpr std::string_view kUnwritableValueText =
 /// program cannot hold. STARTED is not stored.
 std::string layerProgramBytes(const LayerProgram& program);
 
+/// True when the name ends in ".vzr" in any letter case (ASCII: ".VZR",
+/// ".Vzr"): the only names Load reads.
+bool isProgramFileName(std::string_view path);
+
 /// What reading a layer-program file did.
 struct ProgramReadOutcome {
+  /// The count the file states, as read (before it is held to 200); 0 until
+  /// a count of 0 or more is read.
+  int statedCount = 0;
   /// Layers 1..layersRead had all six fields read (their tooltips are due).
+  /// Fewer than statedCount without an error: the file ended early.
   int layersRead = 0;
   /// The first error, its message naming the line, the layer and the field.
   Status status;
@@ -51,18 +66,31 @@ struct ProgramReadOutcome {
 /// alone.
 ProgramReadOutcome readLayerProgram(std::string_view bytes, LayerProgram& program);
 
-/// Post-load refresh, after every load and design import whatever came of it:
-/// MEASHUREMENT false, CUR_LAYER 1, LAYER_COUNT = NLAYER, then SHOWTAB.
+/// "K" for one layer, "K–M" for several: the layers an ended-early message names.
+std::string layerNumbersText(int from, int to);
+
+/// Post-load refresh, after every load and design import that read its
+/// file, whatever came of the reading: MEASHUREMENT false, CUR_LAYER 1,
+/// LAYER_COUNT = NLAYER, SHOWTAB, then layer 1 shown (showCurrentLayer).
 /// The scroll position and the selected row stay.
 void refreshAfterLoad(MainContext& ctx);
 
-/// Menu item Load: asks for a file with the open dialog and, unless it is
-/// cancelled, reads it into the program (readLayerProgram), sets the density
-/// tooltips of table rows 1..8 to the names of the layers read, and after a
-/// read without error sets the title to "ВZR" + the path. Then, in every
-/// case, the post-load refresh; an error is shown afterwards in a message
-/// box titled "VZR40-2". While a run is active it is refused with a message
-/// before the dialog opens, and nothing changes.
+/// Menu item Load: asks for a file with the open dialog. A cancel changes
+/// nothing; so does a name not ending in ".vzr" (isProgramFileName) or a
+/// file that cannot be read, each told in a message box titled "VZR40-2".
+/// Otherwise it reads the file into the program (readLayerProgram), sets the
+/// density tooltips of table rows 1..8 to the names of the layers read, and
+/// after a read without error sets the title to "ВZR" + the path. A file
+/// whose bytes differ from those of the program's source (the file loaded or
+/// saved last) holds another program: every started mark and reached
+/// thickness is cleared; the same file again keeps them, so that its layers
+/// go on where they were. A read that stops at an error clears them when it
+/// changed the program (it is then the source of no program) and keeps
+/// them, with the source, when it did not. Then the post-load refresh; then
+/// the error, or a file that ended cleanly before the layers it states (after
+/// which layer, which layers are the file's and which were kept), is shown
+/// in a message box titled "VZR40-2". While a run is active it is refused
+/// with a message before the dialog opens, and nothing changes.
 void loadProgram(MainContext& ctx);
 
 /// Menu item Save: asks for a file name with the save dialog (used as given,

@@ -25,20 +25,19 @@ void namePressed(LibraryContext& ctx, int k, MouseButton button) {
                             kApplicationTitle);
     return;
   }
-  // The name the current layer held: the inserted layer keeps its slot's name
-  // until it is given the picked one.
-  const std::string before = s.current().MATERIAL;
   // Refused (a run is active, the program is full): the operator has been
   // told, and no layer takes the material in place of its own.
   if (!ctx.main.insertLayer()) return;
   cell.background = colours::kWhite;
   lib.LIB_NAME[row] = cell.text;
-  ctx.main.setText18(before);
   LayerRecord& layer = s.current();
   layer.MATERIAL = lib.LIB_NAME[row];
   layer.DENSITY = s.LIB_DENSITY[row];
   layer.ZFACTOR = s.LIB_ZFACTOR[row];
   ctx.main.showTab();
+  // The new layer is the current one: the material box names it, not the
+  // layer it pushed down.
+  ctx.main.showCurrentLayer();
   ctx.c.visible = false;
 }
 

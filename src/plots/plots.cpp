@@ -123,7 +123,10 @@ std::optional<double> yRate(double v, double rateScale, int scaleRate) {
 void SHOWPLOTS(MainContext& ctx) {
   const ProgramState& s = ctx.s;
   const int thr = s.current().THRESHOLD;
-  const bool reference = s.program.CUR_LAYER != 0 && thr != 0 && s.program.NLAYER != 0;
+  // The place after the last layer keeps a removed layer's threshold in its
+  // slot: no layer, so no reference.
+  const bool reference =
+      s.program.CUR_LAYER >= 1 && s.program.CUR_LAYER <= s.program.NLAYER && thr != 0;
   const int last = std::min<std::int32_t>(s.TAKT_GO, kMaxSamples);
   // A plot whose canvas holds, untouched, the drawing of the same values is
   // left as it is: a threshold typed changes the thickness plot only, and a

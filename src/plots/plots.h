@@ -22,8 +22,8 @@ std::optional<double> yThick(double v, int thr, int scaleThick);
 std::optional<double> yRate(double v, double rateScale, int scaleRate);
 
 /// Clears both plots (pic1 thickness, pic2 rate) and draws background, grid,
-/// the red reference lines (only when CUR_LAYER, its THRESHOLD and NLAYER are
-/// all non-zero) and samples 2..TAKT_GO of the run log; leaves both pens at
+/// the red reference lines (only when CUR_LAYER is a layer 1..NLAYER and its
+/// THRESHOLD is not 0) and samples 2..TAKT_GO of the run log; leaves both pens at
 /// width 2. While the current layer's threshold is 0 the thickness plot shows
 /// background and grid only; the rate trace is drawn as usual. A plot whose
 /// canvas holds that very drawing untouched (Canvas::holdsDrawing) is left as

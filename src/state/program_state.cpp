@@ -12,6 +12,13 @@ void INIT_LAYERS(ProgramState& s) {
   }
 }
 
+void clearStartedMarks(LayerProgram& program) {
+  for (LayerRecord& l : program.layers) {
+    l.STARTED = kFalse;
+    l.reachedA = 0.0;
+  }
+}
+
 void emptyProgram(ProgramState& s) {
   s.program.NLAYER = 0;
   s.program.LAYER_COUNT = 0;

@@ -154,6 +154,11 @@ struct ProgramState {
 /// the counts are left as they are.
 void INIT_LAYERS(ProgramState& s);
 
+/// Clears the started mark and the reached thickness of every slot 0..200:
+/// every layer starts from zero at its next run (a new project, a load of
+/// another program).
+void clearStartedMarks(LayerProgram& program);
+
 /// The empty program of start-up and of a new project: NLAYER and
 /// LAYER_COUNT 0, STATUS_BYTE 0, SELROW 1, CUR_LAYER 1. The layer slots are
 /// left as they are.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace vzr {
 
 /// What the material library window calls in the main window: one operation
@@ -10,16 +8,15 @@ class MainWindowCalls {
  public:
   virtual ~MainWindowCalls() = default;
   /// insert_layer: a layer with the defaults at CUR_LAYER, the following
-  /// layers shifted down; then Text14 shows the current layer's threshold
-  /// and the plots are redrawn. Refused, after telling the operator, while
-  /// a run is active and at 196 layers or more. True when a layer was
-  /// inserted, which the caller may then fill.
+  /// layers shifted down; then the current layer is shown. Refused, after
+  /// telling the operator, while a run is active and at 196 layers or more.
+  /// True when a layer was inserted, which the caller may then fill.
   virtual bool insertLayer() = 0;
   /// SHOWTAB: the refresh of the layer table.
   virtual void showTab() = 0;
-  /// Text18, the main window's material box, shows `text`; its visibility
-  /// is left as it is.
-  virtual void setText18(std::string text) = 0;
+  /// showCurrentLayer: Text14 and Text18 (its visibility left as it is)
+  /// show the current layer's threshold and material, the plots its lines.
+  virtual void showCurrentLayer() = 0;
 };
 
 /// What the main window calls in the material library window. The library

@@ -101,6 +101,7 @@ class FakeLibrary : public LibraryWindowCalls {
     layer.DENSITY = density;
     layer.ZFACTOR = z;
     w_.showTab();
+    w_.showCurrentLayer();
   }
   int shows = 0;
 
@@ -204,6 +205,29 @@ TEST_F(LayerMenu, RemovesTheLayerInTheSelectedRowOfThePageShown) {
     for (int i = 1; i < k.removed; ++i) expectSameLayer(prog().layer(i), distinctLayer(i));
     for (int i = k.removed; i < k.n; ++i) expectSameLayer(prog().layer(i), distinctLayer(i + 1));
   }
+}
+
+TEST_F(LayerMenu, RemovalShowsTheLayerThatIsCurrentNow) {
+  program(5);
+  popUp(2, LayerMenuItem::dellayer);  // layer 3 moves up into the current place
+  EXPECT_EQ(prog().CUR_LAYER, 2);
+  EXPECT_EQ(c().Text14.text, "300");
+  EXPECT_EQ(c().Text18.text, "m3");
+
+  // Removing the last layer (once 5) leaves no layer at the current place:
+  // nothing to show, though its slot keeps the values.
+  popUp(4, std::nullopt);
+  ASSERT_EQ(c().Text14.text, "500");
+  p.pic1.calls.clear();
+  w.layerMenuChosen(LayerMenuItem::dellayer);
+  ASSERT_EQ(prog().LAYER_COUNT, 3);
+  EXPECT_EQ(prog().CUR_LAYER, 4);
+  EXPECT_EQ(c().Text14.text, "0");
+  EXPECT_EQ(c().Text18.text, "");
+  EXPECT_EQ(p.pic1.calls.front(), "clear");
+  EXPECT_TRUE(std::none_of(p.pic1.calls.begin(), p.pic1.calls.end(), [](const std::string& call) {
+    return call.find("#ff0000") != call.npos;
+  }));
 }
 
 TEST_F(LayerMenu, RemovingTheOnlyLayerLeavesTheEmptyTable) {

@@ -90,10 +90,45 @@ TEST_F(Selection, RightButtonPopsUpTheMenuOverAHighlightedLabel) {
   EXPECT_EQ(p.state.program.CUR_LAYER, 11);
   EXPECT_EQ(p.state.SELROW, 3);
   EXPECT_FALSE(label(3).border);
-  // No selection of the left button: the log stays, nothing is redrawn.
+  // No selection of the left button: the log stays; the new layer is shown
+  // under the port selector and on the plots (EveryButtonShowsTheLayerItMakesCurrent).
   EXPECT_EQ(p.state.TAKT_GO, 40);
-  EXPECT_EQ(redraws(), before);
-  EXPECT_FALSE(c().Text18.visible);
+  EXPECT_EQ(redraws(), before + 1);
+  EXPECT_EQ(c().Text14.text, "1100");
+  EXPECT_EQ(c().Text18.text, "m11");
+  EXPECT_FALSE(c().Text18.visible);  // shown from the first selection with the left button
+}
+
+bool hasRedLine(const test::RecordingCanvas& pic) {
+  return std::any_of(pic.calls.begin(), pic.calls.end(),
+                     [](const std::string& call) { return call.find("#ff0000") != call.npos; });
+}
+
+TEST_F(Selection, EveryButtonShowsTheLayerItMakesCurrent) {
+  // Layer 12 has no threshold, so its plots have no red lines.
+  p.state.program.layer(12).THRESHOLD = 0;
+  for (MouseButton b : {MouseButton::Right, MouseButton::Middle, MouseButton::Other}) {
+    SCOPED_TRACE(static_cast<int>(b));
+    w.rowLabelPressed(2, MouseButton::Left);  // layer 10, threshold 1000
+    ASSERT_TRUE(hasRedLine(p.pic1));
+    p.state.TAKT_GO = 40;
+    p.pic1.calls.clear();
+
+    w.rowLabelPressed(4, b);
+    EXPECT_EQ(p.state.program.CUR_LAYER, 12);
+    EXPECT_EQ(c().Text14.text, "0");
+    EXPECT_EQ(c().Text18.text, "m12");
+    ASSERT_FALSE(p.pic1.calls.empty());
+    EXPECT_EQ(p.pic1.calls.front(), "clear");
+    EXPECT_FALSE(hasRedLine(p.pic1));
+    EXPECT_EQ(p.state.TAKT_GO, 40);  // only the left button clears the log
+
+    p.pic1.calls.clear();
+    w.rowLabelPressed(3, b);
+    EXPECT_EQ(c().Text14.text, "1100");
+    EXPECT_EQ(c().Text18.text, "m11");
+    EXPECT_TRUE(hasRedLine(p.pic1));
+  }
 }
 
 TEST_F(Selection, TheChosenItemRunsBeforeTheColourComesBack) {
@@ -130,15 +165,28 @@ TEST_F(Selection, PressesAreIgnoredWhileAMeasurementRuns) {
   EXPECT_EQ(redraws(), redrawsBefore);
 }
 
-TEST_F(Selection, OtherButtonsOnlyMoveTheCurrentLayer) {
+TEST_F(Selection, OtherButtonsMoveTheCurrentLayerWithoutSelectingIt) {
   w.rowLabelPressed(1, MouseButton::Left);
+  p.state.TAKT_GO = 30;
+  w.rowLabelPressed(6, MouseButton::Middle);
+  EXPECT_EQ(p.state.program.CUR_LAYER, 14);
+  EXPECT_EQ(p.state.SELROW, 1);
+  EXPECT_TRUE(label(1).border);
+  EXPECT_FALSE(label(6).border);
+  EXPECT_EQ(p.state.TAKT_GO, 30);
+  EXPECT_EQ(c().Text14.text, "1400");
+  EXPECT_EQ(c().Text18.text, "m14");
+
+  // A press that leaves the current layer as it is changes nothing.
   const MainControls before = c();
-  for (MouseButton b : {MouseButton::Middle, MouseButton::Other}) {
+  const int redrawsBefore = redraws();
+  for (MouseButton b : {MouseButton::Middle, MouseButton::Other, MouseButton::Right}) {
     w.rowLabelPressed(6, b);
     EXPECT_EQ(p.state.program.CUR_LAYER, 14);
-    EXPECT_EQ(p.state.SELROW, 1);
-    EXPECT_TRUE(c() == before);
+    EXPECT_EQ(p.state.SELROW, b == MouseButton::Right ? 6 : 1);
+    EXPECT_EQ(c().Text14, before.Text14);
   }
+  EXPECT_EQ(redraws(), redrawsBefore);
 }
 
 TEST_F(Selection, RowsOutsideTheTableAndAMissingMenuAreHarmless) {

@@ -26,6 +26,8 @@ TEST(NewProject, AfterEditingLeavesAnEmptyProgramAndTheStartingScales) {
   w.showTab();
   w.scrollChanged(2);
   w.rowLabelPressed(3, MouseButton::Left);
+  ASSERT_EQ(w.controls().Text18.text, "m19");
+  s.program.layer(19).reachedA = 450.0;
   s.STATUS_BYTE = 4;
   s.SCALE_RATE = s.SCALE_THICK = 2;
   s.SCALE_TIME = 3;
@@ -49,6 +51,7 @@ TEST(NewProject, AfterEditingLeavesAnEmptyProgramAndTheStartingScales) {
     SCOPED_TRACE("layer " + std::to_string(k));
     const LayerRecord& l = s.program.layer(k);
     EXPECT_EQ(l.STARTED, kFalse);
+    EXPECT_EQ(l.reachedA, 0.0);
     EXPECT_EQ(l.THRESHOLD, 0);
     EXPECT_EQ(l.THICK, 0);
     EXPECT_EQ(l.DENSITY, 1.0F);
@@ -72,6 +75,9 @@ TEST(NewProject, AfterEditingLeavesAnEmptyProgramAndTheStartingScales) {
   EXPECT_EQ(s.SCALE_TIME, 1);
   EXPECT_EQ(s.RATE_SCALE, 5.0F);
   EXPECT_EQ(c.Label18.text, "5");
+  // No layer is current: the boxes under the port selector show none.
+  EXPECT_EQ(c.Text14.text, "0");
+  EXPECT_EQ(c.Text18.text, "");
 
   // The coefficient typed was taken before the program was emptied; the
   // box shows it, and leaving it changes nothing more.

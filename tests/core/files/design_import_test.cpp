@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "base/rounding.h"
+#include "editor/layer_selection.h"
 #include "editor/table_view.h"
 #include "files/layer_program_file.h"
 #include "support/fakes.h"
@@ -38,6 +40,7 @@ TEST(DesignImport, GoldenFiles) {
 
     EXPECT_EQ(out.status ? std::string("ok") : out.status.failure().message, e.values.at("status"));
     EXPECT_EQ(out.read ? "yes" : "no", e.values.at("records_read"));
+    EXPECT_EQ(out.recordsRead, std::stoi(e.values.at("records")));
     EXPECT_EQ(out.layersDone, std::stoi(e.values.at("layers_done")));
     EXPECT_EQ(program.NLAYER, std::stoi(e.values.at("nlayer")));
     EXPECT_EQ(state.F, std::strtof(e.values.at("F").c_str(), nullptr));
@@ -133,20 +136,51 @@ class ImportMenu : public ::testing::Test {
   DesignImportState state;
 };
 
-TEST_F(ImportMenu, CancelOrANameNotEndingInAnlReadsNothingButRefreshes) {
+TEST_F(ImportMenu, ACancelANameOfAnotherEndingOrAFileNotReadChangesNothing) {
   const auto other = write("design.txt", "1,a,b,100,c,d,e\r\n500,\"sio2\",x,100\r\n");
-  importDesign(ctx, state);  // cancelled
-  choose(other);
-  importDesign(ctx, state);
-  ASSERT_EQ(p.fileDialogs.calls.size(), 2U);
+  const std::string notAnl =
+      "Импортируются только файлы проекта LUMASTRAND с расширением .anl. Файл не прочитан: ";
+  p.state.MEASHUREMENT = kFalse;  // a selection is ignored while it is set
+  rowLabelPressed(ctx, 4, MouseButton::Left);
+  p.state.MEASHUREMENT = kTrue;  // a refresh would clear it
+  p.state.program.layer(4).reachedA = 33.0;
+  struct Case {
+    std::optional<std::string> answer;
+    std::string box;  // empty for none
+  } cases[] = {
+      {std::nullopt, ""},
+      {"", ""},
+      {other, notAnl + other},
+      {dir.file("design.anl.txt"), notAnl + dir.file("design.anl.txt")},
+      {dir.file("missing.anl"),
+       "Не удается открыть файл: " + dir.file("missing.anl") + ": нет такого файла или папки"},
+  };
+  const MainControls before = p.controls;
+  const std::size_t drawn = p.pic1.calls.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.value_or("(cancelled)"));
+    p.dialogs.boxes.clear();
+    choose(c.answer);
+    importDesign(ctx, state);
+    if (c.box.empty()) {
+      EXPECT_TRUE(p.dialogs.boxes.empty());
+    } else {
+      ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+      EXPECT_EQ(p.dialogs.boxes[0].text, c.box);
+      EXPECT_EQ(p.dialogs.boxes[0].title, "VZR40-2");
+    }
+    EXPECT_TRUE(p.controls == before);
+    EXPECT_EQ(p.pic1.calls.size(), drawn);
+    EXPECT_EQ(p.state.MEASHUREMENT, kTrue);
+    EXPECT_EQ(p.state.program.CUR_LAYER, 4);
+    EXPECT_EQ(p.state.program.NLAYER, test::kKnownCount);
+    EXPECT_EQ(p.state.program.layer(1).MATERIAL, "old 1");
+    EXPECT_EQ(p.state.program.layer(4).STARTED, kTrue);
+    EXPECT_EQ(p.state.program.layer(4).reachedA, 33.0);
+  }
+  ASSERT_EQ(p.fileDialogs.calls.size(), std::size(cases));
   EXPECT_EQ(p.fileDialogs.calls[0].title, "Импортировать из  LUMASTRAND");
   EXPECT_EQ(p.fileDialogs.calls[0].filter, "(*.anl)|*.anl");
-  expectRefreshed(test::kKnownCount);
-  EXPECT_EQ(p.state.program.NLAYER, test::kKnownCount);
-  EXPECT_EQ(p.state.program.layer(1).MATERIAL, "old 1");
-  EXPECT_EQ(p.controls.title, "VZR-50");
-  EXPECT_TRUE(p.dialogs.boxes.empty());
-  EXPECT_EQ(p.controls.Labeln[1].text, "1");
 }
 
 TEST_F(ImportMenu, ANameEndingInCapitalsIsImported) {
@@ -193,7 +227,7 @@ TEST_F(ImportMenu, DesignValuesAndScaleCarryOverToTheNextImport) {
   // the design value the first import left, with the new scale.
   choose(write("second.anl", "2,a,b,50,c,d,e\r\n800,\"mgf2\",x,90\r\n"));
   importDesign(ctx, state);
-  EXPECT_TRUE(p.dialogs.boxes.empty());
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);  // see AFileThatEndsBeforeItsLayersIsToldWhatItHolds
   EXPECT_EQ(p.state.program.layer(2).THRESHOLD, 400);
   EXPECT_EQ(p.state.program.layer(1).THRESHOLD, 50);
   EXPECT_EQ(p.state.program.layer(1).MATERIAL, "ti02");
@@ -223,6 +257,97 @@ TEST_F(ImportMenu, AnOverflowIsToldAfterTheRefreshWithTheTitleAlreadyChanged) {
             "Не удается открыть файл: " + missing + ": нет такого файла или папки");
   EXPECT_EQ(p.controls.title, "ВZR" + path);
   expectRefreshed(2);
+}
+
+TEST_F(ImportMenu, AFileThatEndsBeforeItsLayersIsToldWhatItHolds) {
+  const std::string early = "Файл кончился раньше, чем указано в нём: ";
+  // Records run from the last layer to the first; "r<k>" is layer k's record.
+  const auto record = [](int k) {
+    return std::to_string(100 * k) + ",\"r" + std::to_string(k) + "\",x,100\r\n";
+  };
+  struct Case {
+    int stated;
+    int lowestRead;  // the records of layers stated..lowestRead are in the file
+    std::string told;
+  } cases[] = {
+      {5, 3,
+       "записи слоёв идут от последнего к первому, последней прочитана запись слоя 3 из 5. "
+       "Слои 3–5 взяты из файла. Слои 1–2 остались прежними, но их пороговая толщина "
+       "рассчитана из проектной толщины прошлого импорта — проверьте её."},
+      {2, 2,
+       "записи слоёв идут от последнего к первому, последней прочитана запись слоя 2 из 2. "
+       "Слой 2 взят из файла. Слой 1 остался прежним, но его пороговая толщина "
+       "рассчитана из проектной толщины прошлого импорта — проверьте её."},
+      {3, 2,
+       "записи слоёв идут от последнего к первому, последней прочитана запись слоя 2 из 3. "
+       "Слои 2–3 взяты из файла. Слой 1 остался прежним, но его пороговая толщина "
+       "рассчитана из проектной толщины прошлого импорта — проверьте её."},
+  };
+  int countWhenShown = -1;
+  p.dialogs.onMessage = [&] { countWhenShown = p.state.program.LAYER_COUNT; };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.told);
+    p.state.program = test::knownProgram();
+    p.dialogs.boxes.clear();
+    DesignImportState earlier;
+    earlier.V[1] = 40;  // the design value the previous import left for layer 1
+    std::string bytes = std::to_string(c.stated) + ",a,b,50,c,d,e\r\n";
+    for (int k = c.stated; k >= c.lowestRead; --k) bytes += record(k);
+    const auto path = write("short.anl", bytes);
+    countWhenShown = -1;
+    choose(path);
+
+    importDesign(ctx, earlier);
+
+    ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+    EXPECT_EQ(p.dialogs.boxes[0].text, early + c.told);
+    EXPECT_EQ(p.dialogs.boxes[0].title, "VZR40-2");
+    expectRefreshed(c.stated);
+    EXPECT_EQ(countWhenShown, c.stated);
+    EXPECT_EQ(p.controls.title, "ВZR" + path);
+    EXPECT_EQ(p.state.program.layer(c.lowestRead).MATERIAL, "r" + std::to_string(c.lowestRead));
+    EXPECT_EQ(p.state.program.layer(1).MATERIAL, "old 1");
+    EXPECT_EQ(p.state.program.layer(1).THRESHOLD, 20);  // 40 * 50 / 100
+  }
+
+  // With an overflow in a layer the file did not give, the box says both.
+  p.dialogs.boxes.clear();
+  DesignImportState earlier;
+  earlier.V[1] = 40000;
+  choose(write("short.anl", "2,a,b,100,c,d,e\r\n" + record(2)));
+  importDesign(ctx, earlier);
+  ASSERT_EQ(p.dialogs.boxes.size(), 1U);
+  EXPECT_EQ(p.dialogs.boxes[0].text,
+            early +
+                "записи слоёв идут от последнего к первому, последней прочитана запись слоя 2 из "
+                "2. Слой 2 взят из файла. Слой 1 остался прежним, но его пороговая толщина "
+                "рассчитана из проектной толщины прошлого импорта — проверьте её.\n"
+                "Переполнение (слой 1: порог. толщина 40000)");
+}
+
+TEST_F(ImportMenu, TheImportedLayersStartFromZeroAndLayerOneIsShown) {
+  p.state.MEASHUREMENT = kFalse;  // a selection is ignored while it is set
+  rowLabelPressed(ctx, 3, MouseButton::Left);
+  ASSERT_EQ(p.controls.Text14.text, "2003");
+  for (int k = 1; k <= 3; ++k) p.state.program.layer(k).reachedA = 10.0 * k;
+  choose(write("two.anl", "2,a,b,100,c,d,e\r\n300,\"sio2\",x,100\r\n0,\"mgf2\",x,100\r\n"));
+  p.pic1.calls.clear();
+  importDesign(ctx, state);
+  ASSERT_TRUE(p.dialogs.boxes.empty());
+  for (int k = 1; k <= 2; ++k) {
+    EXPECT_EQ(p.state.program.layer(k).STARTED, kFalse);
+    EXPECT_EQ(p.state.program.layer(k).reachedA, 0.0);
+  }
+  // Layer 3 is beyond the design: it keeps what it had.
+  EXPECT_EQ(p.state.program.layer(3).STARTED, kTrue);
+  EXPECT_EQ(p.state.program.layer(3).reachedA, 30.0);
+  EXPECT_EQ(p.controls.Text14.text, "0");
+  EXPECT_EQ(p.controls.Text18.text, "mgf2");
+  // Layer 1 has no threshold: the redrawn plots have no red line.
+  ASSERT_FALSE(p.pic1.calls.empty());
+  EXPECT_EQ(p.pic1.calls.front(), "clear");
+  EXPECT_TRUE(std::none_of(p.pic1.calls.begin(), p.pic1.calls.end(),
+                           [](const std::string& c) { return c.find("#ff0000") != c.npos; }));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -56,6 +57,7 @@ class Pick : public ::testing::Test {
 TEST_F(Pick, FiveLayersCurrentThreeRowTwo) {
   program(5, 3);
   ASSERT_TRUE(r.c.visible);
+  r.p.pic1.calls.clear();
   r.lib.namePressed(2, MouseButton::Left);
 
   const LayerProgram& prog = r.p.state.program;
@@ -74,8 +76,14 @@ TEST_F(Pick, FiveLayersCurrentThreeRowTwo) {
   EXPECT_EQ(added.KGF, 100.0F);
   EXPECT_EQ(added.STARTED, kFalse);
 
-  EXPECT_EQ(main.Text18.text, "L3");  // what layer 3 held before
+  // The boxes under the port selector show the new current layer, not the
+  // one it pushed down; its threshold 0 leaves the plots without red lines.
+  EXPECT_EQ(main.Text18.text, "m2");
+  EXPECT_EQ(main.Text14.text, "0");
   EXPECT_FALSE(main.Text18.visible);  // shown only by a selection in the table
+  EXPECT_EQ(r.p.pic1.calls.front(), "clear");
+  EXPECT_TRUE(std::none_of(r.p.pic1.calls.begin(), r.p.pic1.calls.end(),
+                           [](const std::string& c) { return c.find("#ff0000") != c.npos; }));
   EXPECT_EQ(main.tabp[3].text, "2.5 (m2)");
   EXPECT_EQ(main.tabp[4].text, "3.25 (L3)");
   EXPECT_EQ(main.Labeln[6].text, "6");
@@ -120,7 +128,7 @@ TEST_F(Pick, AnEmptyProgramGetsItsFirstLayer) {
   EXPECT_EQ(r.p.state.program.layer(1).MATERIAL, "m3");
   EXPECT_EQ(r.p.state.program.layer(1).DENSITY, 3.5F);
   EXPECT_EQ(main.tabp[1].text, "3.5 (m3)");
-  EXPECT_EQ(main.Text18.text, "L1");
+  EXPECT_EQ(main.Text18.text, "m3");
 }
 
 TEST_F(Pick, ARefusedPickLeavesEveryLayerAsItWas) {
@@ -143,7 +151,7 @@ TEST_F(Pick, ARefusedPickLeavesEveryLayerAsItWas) {
     SCOPED_TRACE(k.name);
     program(k.layers, 4);
     k.setUp(r.p.state);
-    r.main.setText18("before");
+    r.main.context().c.Text18.text = "before";
     r.p.dialogs.boxes.clear();
     r.lib.namePressed(1, MouseButton::Left);
 

@@ -133,7 +133,7 @@ TEST_F(Plots, ReferenceLinesNeedCurrentLayerThresholdAndLayers) {
   } cases[] = {
       {"all set", 1, 1000, 1, true},           {"negative threshold", 1, -20, 1, true},
       {"no current layer", 0, 1000, 1, false}, {"zero threshold", 1, 0, 1, false},
-      {"no layers", 1, 1000, 0, false},
+      {"no layers", 1, 1000, 0, false},        {"a current layer past the last", 2, 1000, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +143,7 @@ TEST_F(Plots, ReferenceLinesNeedCurrentLayerThresholdAndLayers) {
     p.state.program.NLAYER = c.nlayer;
     p.state.program.layer(0).THRESHOLD = c.thr;  // the slot a zero CUR_LAYER reads
     p.state.program.layer(1).THRESHOLD = c.thr;
+    p.state.program.layer(2).THRESHOLD = c.thr;  // what a removed last layer leaves in its slot
     SHOWPLOTS(ctx);
     const auto r1 = red(p.pic1);
     const auto r2 = red(p.pic2);
