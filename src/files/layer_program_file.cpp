@@ -108,6 +108,9 @@ void refreshAfterLoad(MainContext& ctx) {
 }
 
 bool isProgramFileName(std::string_view path) {
+  // Save adds no extension, so a program saved under a bare name is read too.
+  const std::string_view name = path.substr(path.find_last_of("/\\") + 1);
+  if (!name.empty() && name.find('.') == std::string_view::npos) return true;
   constexpr std::string_view kEnding = ".vzr";
   if (path.size() < kEnding.size()) return false;
   const std::string_view ending = path.substr(path.size() - kEnding.size());

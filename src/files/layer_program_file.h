@@ -23,7 +23,8 @@ inline constexpr std::string_view kLoadProgramFilter = "(*.VZR)|*.VZR";
 inline constexpr std::string_view kLoadedTitlePrefix = "ВZR";
 /// Start of the refusal of a file whose name Load does not read; the path follows.
 inline constexpr std::string_view kNotAProgramFileText =
-    "Загружаются только файлы программы слоёв с расширением .vzr. Файл не загружен: ";
+    "Загружаются только файлы программы слоёв: с расширением .vzr или без расширения. Файл не "
+    "загружен: ";
 /// Start of the message on a file that ends cleanly before the layers it
 /// states (a layer program or a design); after which layer it ended and
 /// what the program now holds follow.
@@ -41,7 +42,8 @@ inline constexpr std::string_view kUnwritableValueText =
 std::string layerProgramBytes(const LayerProgram& program);
 
 /// True when the name ends in ".vzr" in any letter case (ASCII: ".VZR",
-/// ".Vzr"): the only names Load reads.
+/// ".Vzr"), or has no extension at all (Save writes a name as typed): the
+/// only names Load reads.
 bool isProgramFileName(std::string_view path);
 
 /// What reading a layer-program file did.

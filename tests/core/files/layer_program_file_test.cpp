@@ -102,8 +102,11 @@ TEST(LayerProgramFile, LoadReadsNamesEndingInVzrInAnyLetterCase) {
                {"x.VZR", true},
                {"x.vZr", true},
                {".vzr", true},
-               {"xvzr", false},
-               {"vzr", false},
+               {"xvzr", true},  // no extension: saved under a bare name
+               {"/d.x/prog", true},
+               {"C:\\d.x\\prog", true},
+               {"/d/prog.", false},
+               {"/d/", false},
                {"", false},
                {"x.vzr ", false},
                {"x.vzr.bak", false},
@@ -170,7 +173,8 @@ TEST_F(ProgramFileMenu, ACancelANameOfAnotherEndingOrAFileNotReadChangesNothing)
   const std::string text = dir.file("program.txt");
   test::writeFile(text, layerProgramBytes(whole));
   const std::string notVzr =
-      "Загружаются только файлы программы слоёв с расширением .vzr. Файл не загружен: ";
+      "Загружаются только файлы программы слоёв: с расширением .vzr или без расширения. Файл "
+      "не загружен: ";
   struct Case {
     std::optional<std::string> answer;
     std::string box;  // empty for none
@@ -179,7 +183,8 @@ TEST_F(ProgramFileMenu, ACancelANameOfAnotherEndingOrAFileNotReadChangesNothing)
       {"", ""},
       {text, notVzr + text},
       {dir.file("program.vzr.bak"), notVzr + dir.file("program.vzr.bak")},
-      {dir.file("programvzr"), notVzr + dir.file("programvzr")},
+      {dir.file("programvzr"),
+       "Не удается открыть файл: " + dir.file("programvzr") + ": нет такого файла или папки"},
       {dir.file("missing.vzr"),
        "Не удается открыть файл: " + dir.file("missing.vzr") + ": нет такого файла или папки"},
       {dir.file("folder.vzr"),
@@ -545,6 +550,15 @@ TEST_F(ProgramFileMenu, SaveWritesTheNameAsTypedAndLoadGivesItBack) {
     EXPECT_EQ(back.layer(k).MATERIAL, p.state.program.layer(k).MATERIAL);
     EXPECT_EQ(back.layer(k).KGF, p.state.program.layer(k).KGF);
   }
+
+  // Load takes the file saved under its bare name.
+  const std::string saved = p.state.program.layer(2).MATERIAL;
+  p.state.program.layer(2).MATERIAL = "x";
+  choose(path);
+  loadProgram(ctx);
+  EXPECT_TRUE(p.dialogs.boxes.empty());
+  EXPECT_EQ(p.state.program.layer(2).MATERIAL, saved);
+  EXPECT_EQ(p.controls.title, "ВZR" + path);
 }
 
 TEST_F(ProgramFileMenu, CancelledOrFailedSaveChangesNothing) {
