@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <chrono>
 #include <utility>
 
 #include "app/settings_file.h"
@@ -14,10 +15,17 @@
 #include "link/port_opening.h"
 #include "link/receive_path.h"
 #include "link/supervision.h"
+#include "resume/run_resume.h"
 #include "run/run_control.h"
 #include "run/run_tick.h"
 
 namespace vzr {
+namespace {
+
+// How long the offer at start-up waits for the crash recovery of the run log.
+constexpr std::chrono::milliseconds kRecoveryWait{2000};
+
+}  // namespace
 
 MainWindow::MainWindow(ProgramState& state, MainServices services)
     : controls_(initialMainControls()), ctx_{state, controls_, services, {}} {
@@ -78,6 +86,18 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal, history.history,
                                            crystalFile_.get());
   observe(crystal_.get(), crystal_.get());
+  std::optional<std::string> stateProblem;
+  if (!runState_) {
+    RunStateRead last = readRunState(dataDir);
+    runState_ = std::make_unique<RunStateKeeper>(runStatePath(dataDir), ctx_.s, ctx_.svc.dialogs);
+    observe(runState_.get(), runState_.get());
+    lastRunState_ = std::move(last.state);
+    if (last.problem) {
+      // Replaced at once by the empty program, so that it is told at this start only.
+      runState_->save();
+      stateProblem = runStateProblemText(*last.problem);
+    }
+  }
   if (!extras.runLogDir.empty() && !runLog_) {
     runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs);
     observe(nullptr, runLog_.get());
@@ -128,11 +148,32 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   if (!problems.empty())
     extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));
   if (history.problem) extrasProblems_.push_back(crystalHistoryProblemText(*history.problem));
+  if (stateProblem) extrasProblems_.push_back(*stateProblem);
 }
 
 void MainWindow::tellExtrasProblems() {
   for (const std::string& text : std::exchange(extrasProblems_, {}))
     ctx_.svc.dialogs.message(text, kApplicationTitle);
+}
+
+void MainWindow::offerResume() {
+  if (!runState_ || resumeOffered_) return;
+  resumeOffered_ = true;
+  if (const std::optional<RunState> last = std::exchange(lastRunState_, std::nullopt)) {
+    std::vector<RecoveredRun> recovered;
+    if (runLog_ && runSummary_) {
+      // The recovery is the first task on the run log writer's thread.
+      (void)runLog_->flushFor(kRecoveryWait);
+      recovered = runSummary_->recoveredRuns();
+    }
+    if (const std::optional<ResumeOffer> offer = resumeOffer(*last, recovered)) {
+      // The material of a run without a stop is on the crystal whatever the answer.
+      crystal_->addCutRunDeposit(offer->cutDepositA);
+      if (ctx_.svc.dialogs.question(resumeOfferText(*offer), kResumeTitle))
+        restoreRunState(ctx_, offer->state);
+    }
+  }
+  runState_->save();
 }
 
 void MainWindow::startUp() {
@@ -151,8 +192,11 @@ Status MainWindow::exit(ExitRequest by) {
   exited_ = true;
   // A run still going is ended first, so that its records close as at a stop.
   stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
-  // A signal ends the process without destructors: the stop's history is written first.
+  // A signal ends the process without destructors: the stop's history and
+  // the state as the program ends are written first.
+  if (runState_) runState_->save();
   if (crystalFile_) crystalFile_->settle();
+  if (runState_) runState_->settle();
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.
