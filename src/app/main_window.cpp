@@ -158,7 +158,6 @@ void MainWindow::tellExtrasProblems() {
 
 void MainWindow::offerResume() {
   if (!runState_ || resumeOffered_) return;
-  resumeOffered_ = true;
   if (const std::optional<RunState> last = std::exchange(lastRunState_, std::nullopt)) {
     std::vector<RecoveredRun> recovered;
     if (runLog_ && runSummary_) {
@@ -167,12 +166,15 @@ void MainWindow::offerResume() {
       recovered = runSummary_->recoveredRuns();
     }
     if (const std::optional<ResumeOffer> offer = resumeOffer(*last, recovered)) {
-      // The material of a run without a stop is on the crystal whatever the answer.
+      const bool yes = ctx_.svc.dialogs.question(resumeOfferText(*offer), kResumeTitle);
+      // The material of a run without a stop is on the crystal whatever the
+      // answer. Added after it, next to the new state's write: a program
+      // ended while the question stands adds nothing, and the next start asks again.
       crystal_->addCutRunDeposit(offer->cutDepositA);
-      if (ctx_.svc.dialogs.question(resumeOfferText(*offer), kResumeTitle))
-        restoreRunState(ctx_, offer->state);
+      if (yes) restoreRunState(ctx_, offer->state);
     }
   }
+  resumeOffered_ = true;
   runState_->save();
 }
 
@@ -193,8 +195,9 @@ Status MainWindow::exit(ExitRequest by) {
   // A run still going is ended first, so that its records close as at a stop.
   stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
   // A signal ends the process without destructors: the stop's history and
-  // the state as the program ends are written first.
-  if (runState_) runState_->save();
+  // the state as the program ends are written first. A signal under the
+  // offer's question leaves the last program's state for the next start.
+  if (runState_ && resumeOffered_) runState_->save();
   if (crystalFile_) crystalFile_->settle();
   if (runState_) runState_->settle();
   const Status st = runExit(ctx_);

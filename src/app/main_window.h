@@ -106,8 +106,8 @@ class MainWindow : public MainWindowCalls {
   /// run log, whose last whole line a cut run goes on from. A cut run's
   /// deposit is added to the crystal's history whatever the answer; "Да"
   /// restores the state (restoreRunState). Either way the file is then
-  /// written anew with the program as it stands. Once; nothing without
-  /// setUpExtras.
+  /// written anew with the program as it stands; until then the exit leaves
+  /// it as it was. Once; nothing without setUpExtras.
   void offerResume();
   /// The run log files, when asked for.
   RunLogWriter* runLog() { return runLog_.get(); }
@@ -142,6 +142,8 @@ class MainWindow : public MainWindowCalls {
   std::unique_ptr<RunStateKeeper> runState_;
   // What the program found of the last one, for the offer.
   std::optional<RunState> lastRunState_;
+  // The offer has been answered (or had nothing to offer): from then on the
+  // file holds this program's state.
   bool resumeOffered_ = false;
   std::unique_ptr<EndpointTooltips> endpointTips_;
   std::unique_ptr<ThresholdAlert> alert_;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
@@ -146,14 +148,15 @@ struct Restarts : ::testing::Test {
   std::unique_ptr<test::FakePlatform> p;
   std::unique_ptr<MainWindow> w;
   double hz = 7000000.0;
-
-  ~Restarts() override { w.reset(); }
+  /// Runs while the next start's question (or a box) stands.
+  std::function<void()> whileAsked;
 
   // A start; the offer, if one comes, answered `answer` (no when not given).
   void start(std::optional<bool> answer = std::nullopt) {
     w.reset();
     p = std::make_unique<test::FakePlatform>(dir.path());
     if (answer) p->dialogs.answers.push_back(*answer);
+    p->dialogs.onMessage = std::exchange(whileAsked, {});
     w = std::make_unique<MainWindow>(p->state, p->services());
     ExtrasSettings extras;
     extras.runLogDir = logs;
@@ -379,6 +382,26 @@ TEST_F(Restarts, AfterAnExitTheStoppedLayerIsOffered) {
   EXPECT_EQ(w->controls().Labeln[3].text, "11");
   EXPECT_TRUE(w->controls().Labeln[3].border);
   EXPECT_EQ(w->controls().Text14.text, "510");
+}
+
+TEST_F(Restarts, ASignalUnderTheQuestionLeavesTheStateForTheNextStart) {
+  start();
+  load();
+  run(3, 50);
+  crash();
+  const std::string path = runStatePath(dir.path());
+  const std::string before = test::readFile(path);
+  std::string underQuestion;
+  whileAsked = [&] {
+    // The process ends right after this exit; nothing must have replaced the file.
+    ASSERT_TRUE(w->exit(ExitRequest::Signal).ok());
+    w->runState()->flush();
+    underQuestion = test::readFile(path);
+  };
+  start(true);
+  ASSERT_EQ(p->dialogs.questions.size(), 1U);
+  EXPECT_EQ(underQuestion, before);
+  EXPECT_NEAR(w->crystal().history().depositedA, parseRunState(before)->layers[2].reachedA, 1e-9);
 }
 
 TEST_F(Restarts, NothingStartedIsNothingToOffer) {
