@@ -210,14 +210,20 @@ RunState runStateOf(const ProgramState& s, std::optional<CutRun> run) {
   RunState state;
   const LayerProgram& p = s.program;
   state.source = s.programSource;
-  state.NLAYER = p.NLAYER;
-  state.LAYER_COUNT = p.LAYER_COUNT;
-  state.CUR_LAYER = p.CUR_LAYER;
-  const int n = std::clamp<int>(std::max(p.NLAYER, p.LAYER_COUNT), 0, kMaxLayers);
+  // Held to what the file can state, so that the file always reads back.
+  state.NLAYER = std::clamp<std::int16_t>(p.NLAYER, 0, kMaxLayers);
+  state.LAYER_COUNT = std::clamp<std::int16_t>(p.LAYER_COUNT, 0, kMaxLayers);
+  state.CUR_LAYER = std::clamp<std::int16_t>(p.CUR_LAYER, 1, kMaxLayers);
+  const int n = std::max(state.NLAYER, state.LAYER_COUNT);
   state.layers.reserve(static_cast<std::size_t>(n));
   for (int k = 1; k <= n; ++k) state.layers.push_back(p.layer(k));
   if (run && p.CUR_LAYER >= 1 && p.CUR_LAYER <= n)
     state.layers[static_cast<std::size_t>(p.CUR_LAYER - 1)].reachedA = s.THICKNESS;
+  // A run stands only on a started layer it names (a count held above may
+  // have left it out); without one the file says no run.
+  if (run && (p.CUR_LAYER < 1 || p.CUR_LAYER > n ||
+              state.layers[static_cast<std::size_t>(p.CUR_LAYER - 1)].STARTED == kFalse))
+    run.reset();
   state.run = run;
   return state;
 }

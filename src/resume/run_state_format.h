@@ -34,7 +34,8 @@ struct RunState {
 
 /// The state of `s` now: layers 1..max(NLAYER, LAYER_COUNT) as they stand,
 /// and with `run` the running layer's reachedA the thickness it has now
-/// (THICKNESS).
+/// (THICKNESS). The counts are held to 0..200 and the current layer to
+/// 1..200, so that runStateText always reads back.
 RunState runStateOf(const ProgramState& s, std::optional<CutRun> run);
 
 /// The file's bytes for `state`, UTF-8 with "\n" line ends, meant to be read

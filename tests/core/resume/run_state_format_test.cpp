@@ -248,6 +248,21 @@ TEST(RunStateOf, TheRunningLayerHoldsTheThicknessNow) {
   EXPECT_EQ(running.layers[1].reachedA, 164.5);
   ASSERT_TRUE(running.run);
   EXPECT_EQ(running.run->startA, 100.0);
+
+  // Counts and a current layer the file cannot state are held to what it
+  // can, and what is written always reads back.
+  s.program.NLAYER = -3;
+  s.program.LAYER_COUNT = 250;
+  s.program.CUR_LAYER = 0;
+  const RunState held = runStateOf(s, CutRun{1.0, 100.0});
+  EXPECT_EQ(held.NLAYER, 0);
+  EXPECT_EQ(held.LAYER_COUNT, 200);
+  EXPECT_EQ(held.CUR_LAYER, 1);
+  EXPECT_EQ(held.layers.size(), 200U);
+  EXPECT_FALSE(held.run);  // layer 1, which it would name, was never started
+  const auto back = parseRunState(runStateText(held));
+  ASSERT_TRUE(back.ok()) << back.failure().message;
+  expectSame(*back, held);
 }
 
 }  // namespace
