@@ -22,10 +22,10 @@ struct CutRun {
 /// and the thickness each reached among them), the current layer, and the
 /// run going on.
 struct RunState {
-  ProgramSource source;
-  std::int16_t NLAYER = 0;
-  std::int16_t LAYER_COUNT = 0;
-  std::int16_t CUR_LAYER = 1;
+  ProgramSource source;     ///< the file the program was loaded from, saved to or imported from
+  std::int16_t NLAYER = 0;  ///< as LayerProgram::NLAYER, 0..200
+  std::int16_t LAYER_COUNT = 0;  ///< as LayerProgram::LAYER_COUNT, 0..200
+  std::int16_t CUR_LAYER = 1;    ///< as LayerProgram::CUR_LAYER, 1..200
   /// Layers 1..size(), one for each of 1..max(NLAYER, LAYER_COUNT).
   std::vector<LayerRecord> layers;
   /// The running layer is CUR_LAYER, its reachedA the thickness it had then.

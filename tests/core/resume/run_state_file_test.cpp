@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "editor/table_view.h"
 #include "io/file_io.h"
 #include "run/run_tick.h"
 #include "support/fakes.h"
+#include "support/file_size_limit.h"
 #include "support/frames.h"
 
 #ifndef _WIN32
@@ -163,6 +165,37 @@ TEST_F(Kept, AFailedWriteIsToldOnceAnEpisodeAndTheRunGoesOn) {
 }
 
 #ifndef _WIN32
+// A disk that fills (as the file-size limit models it, half-way through the
+// state's bytes): the file keeps the last state whole, the operator is told
+// once, the run goes on, and the next write after the room is back succeeds.
+TEST_F(Kept, AFullDiskKeepsTheLastStateWholeAndTheRunGoesOn) {
+  const std::string path = runStatePath(dir.path());
+  const std::string before = test::readFile(path);
+  frames(5);
+  {
+    const test::FileSizeLimit full(before.size() / 2);
+    w.runButtonClicked();
+    runUntil(10);
+    w.runState()->flush();
+  }
+  ASSERT_EQ(p.dialogs.notices.size(), 1U);
+  EXPECT_EQ(p.dialogs.notices[0].text,
+            std::string(kRunStateFailedText) + "Ошибка записи файла: " + path +
+                ": файл слишком большой" + std::string(kRunStateFailedEnd));
+  EXPECT_EQ(test::readFile(path), before);
+  // No temporary of it left behind.
+  std::vector<std::string> ours;
+  for (const std::string& name : test::namesIn(dir.path()))
+    if (name.starts_with(kRunStateFileName)) ours.push_back(name);
+  EXPECT_EQ(ours, std::vector<std::string>{"run-state.txt"});
+  EXPECT_EQ(s.RUNNING, 1);
+  runUntil(20);
+  const RunState st = written();
+  ASSERT_TRUE(st.run);
+  EXPECT_NEAR(st.layers[1].reachedA, s.THICK_LOG[static_cast<std::size_t>(s.TAKT_GO)], 0.5);
+  EXPECT_EQ(p.dialogs.notices.size(), 1U);
+}
+
 // A child keeps the file through the program's own keeper, the state
 // changing between writes from 3 to 200 layers, and is killed at a moment
 // that differs from round to round: the file must hold a whole state each
