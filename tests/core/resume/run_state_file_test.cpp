@@ -1,6 +1,6 @@
 // The run-state file as the program keeps it: when it is written (a run's
 // start and stop, every ten seconds of run time, the exit), a folder that
-// cannot take it, and a kill at any moment of a write.
+// cannot take it, a full disk, and a kill at any moment of a write.
 #include "resume/run_state_file.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +15,14 @@
 #include "io/file_io.h"
 #include "run/run_tick.h"
 #include "support/fakes.h"
-#include "support/file_size_limit.h"
 #include "support/frames.h"
 
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/file_size_limit.h"
 #endif
 
 namespace vzr {
