@@ -98,6 +98,7 @@ class SetClock : public Clock {
 class IdleDialogs : public Dialogs {
  public:
   void message(std::string_view, std::string_view) override {}
+  bool question(std::string_view, std::string_view) override { return false; }
   void notice(std::string_view, std::string_view) override {}
   bool showing() const override { return false; }
 };

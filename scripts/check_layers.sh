@@ -2,7 +2,7 @@
 # Checks that every include in src/ points down the layers:
 #   gui -> app -> sim -> features -> io, endpoint -> window -> state -> base
 # where the features go in steps, each using only those before it:
-#   records -> files, library -> editor -> run -> link, plots, crystal, runlog, plant
+#   resume -> records -> files, library -> editor -> run -> link, plots, crystal, runlog, plant
 # (endpoint, the time to go and the threshold alert, is the features' first
 # step: the receive path in link uses it; it uses neither io nor the others)
 # A file may include its own room and rooms of a lower rank, never another
@@ -27,9 +27,10 @@ rank() {
     editor) echo 6 ;;
     files | library) echo 7 ;;
     records) echo 8 ;;
-    sim) echo 9 ;;
-    app) echo 10 ;;
-    gui) echo 11 ;;
+    resume) echo 9 ;;
+    sim) echo 10 ;;
+    app) echo 11 ;;
+    gui) echo 12 ;;
     *) echo -1 ;;
   esac
 }

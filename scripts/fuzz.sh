@@ -30,7 +30,7 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 all=(field_reader layer_program design_import settings library_load library_rewrite serial_path
-  run_log extras_settings modbus_request)
+  run_log extras_settings modbus_request run_state)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -62,6 +62,9 @@ prefixed field_reader plain '' tests/data/layer_program/*.vzr tests/data/design_
 prefixed layer_program plain '' tests/data/layer_program/*.vzr
 prefixed design_import plain '' tests/data/design_import/*.anl
 prefixed settings plain '' tests/data/settings/*.ini
+# The run state: the offer answered "Нет" (0) and "Да" (1) in front of each file.
+prefixed run_state no '\0' tests/data/run_state/*.txt
+prefixed run_state yes '\1' tests/data/run_state/*.txt
 # Load: no action in between, a pick of row 1.
 prefixed library_load quiet '\0\0\0\0\0\0\1' "${libraries[@]}"
 # Load with a pick of row 1 and a show at the first and second field.
@@ -107,7 +110,7 @@ want modbus_request && { printf '\37\0\1\0\0\0\376\1\20'; head -c 300 /dev/zero;
 
 max_len() {
   case $1 in
-    layer_program) echo 16384 ;;
+    layer_program | run_state) echo 16384 ;;
     library_load) echo 32768 ;;
     library_rewrite | settings) echo 8192 ;;
     *) echo 4096 ;;

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <chrono>
 #include <utility>
 
 #include "app/settings_file.h"
@@ -15,10 +16,17 @@
 #include "link/port_opening.h"
 #include "link/receive_path.h"
 #include "link/supervision.h"
+#include "resume/run_resume.h"
 #include "run/run_control.h"
 #include "run/run_tick.h"
 
 namespace vzr {
+namespace {
+
+// How long the offer at start-up waits for the crash recovery of the run log.
+constexpr std::chrono::milliseconds kRecoveryWait{2000};
+
+}  // namespace
 
 MainWindow::MainWindow(ProgramState& state, MainServices services)
     : controls_(initialMainControls()), ctx_{state, controls_, services, {}} {
@@ -79,6 +87,18 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal, history.history,
                                            crystalFile_.get());
   observe(crystal_.get(), crystal_.get());
+  std::optional<std::string> stateProblem;
+  if (!runState_) {
+    RunStateRead last = readRunState(dataDir);
+    runState_ = std::make_unique<RunStateKeeper>(runStatePath(dataDir), ctx_.s, ctx_.svc.dialogs);
+    observe(runState_.get(), runState_.get());
+    lastRunState_ = std::move(last.state);
+    if (last.problem) {
+      // Replaced at once by the empty program, so that it is told at this start only.
+      runState_->save();
+      stateProblem = runStateProblemText(*last.problem);
+    }
+  }
   if (!extras.runLogDir.empty() && !runLog_) {
     runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs);
     observe(nullptr, runLog_.get());
@@ -130,11 +150,34 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   if (!problems.empty())
     extrasProblems_.push_back(extrasProblemsText(extrasPath(dataDir), problems));
   if (history.problem) extrasProblems_.push_back(crystalHistoryProblemText(*history.problem));
+  if (stateProblem) extrasProblems_.push_back(*stateProblem);
 }
 
 void MainWindow::tellExtrasProblems() {
   for (const std::string& text : std::exchange(extrasProblems_, {}))
     ctx_.svc.dialogs.message(text, kApplicationTitle);
+}
+
+void MainWindow::offerResume() {
+  if (!runState_ || resumeOffered_) return;
+  if (const std::optional<RunState> last = std::exchange(lastRunState_, std::nullopt)) {
+    std::vector<RecoveredRun> recovered;
+    if (runLog_ && runSummary_) {
+      // The recovery is the first task on the run log writer's thread.
+      (void)runLog_->flushFor(kRecoveryWait);
+      recovered = runSummary_->recoveredRuns();
+    }
+    if (const std::optional<ResumeOffer> offer = resumeOffer(*last, recovered)) {
+      const bool yes = ctx_.svc.dialogs.question(resumeOfferText(*offer), kResumeTitle);
+      // The material of a run without a stop is on the crystal whatever the
+      // answer. Added after it, next to the new state's write: a program
+      // ended while the question stands adds nothing, and the next start asks again.
+      crystal_->addCutRunDeposit(offer->cutDepositA);
+      if (yes) restoreRunState(ctx_, offer->state);
+    }
+  }
+  resumeOffered_ = true;
+  runState_->save();
 }
 
 void MainWindow::startUp() {
@@ -156,8 +199,12 @@ Status MainWindow::exit(ExitRequest by) {
   commitTyping(ctx_, OnRefusal::KeepSilent);
   // A run still going is ended first, so that its records close as at a stop.
   stopRun(ctx_, by == ExitRequest::Operator ? StopReason::Exit : StopReason::Signal);
-  // A signal ends the process without destructors: the stop's history is written first.
+  // A signal ends the process without destructors: the stop's history and
+  // the state as the program ends are written first. A signal under the
+  // offer's question leaves the last program's state for the next start.
+  if (runState_ && resumeOffered_) runState_->save();
   if (crystalFile_) crystalFile_->settle();
+  if (runState_) runState_->settle();
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "plant/mqtt_publisher.h"
 #include "plots/rate_scale.h"
 #include "records/run_summary.h"
+#include "resume/run_state_file.h"
 #include "runlog/run_log_writer.h"
 #include "window/main_context.h"
 #include "window/window_calls.h"
@@ -108,10 +110,24 @@ class MainWindow : public MainWindowCalls {
   /// Tells the operator, in one box, what setUpExtras could not take; once,
   /// and nothing when all was taken. Called once the window is on screen.
   void tellExtrasProblems();
+  /// Once the window is on screen (after tellExtrasProblems): when the run
+  /// state that setUpExtras read has a layer started, asks in one question
+  /// whether to take the program up again (resumeOffer, resumeOfferText),
+  /// after waiting (at most about two seconds) for the crash recovery of the
+  /// run log, whose last whole line a cut run goes on from. A cut run's
+  /// deposit is added to the crystal's history whatever the answer; "Да"
+  /// restores the state (restoreRunState). Either way the file is then
+  /// written anew with the program as it stands; until then the exit leaves
+  /// it as it was. Once; nothing without setUpExtras.
+  void offerResume();
   /// The run log files, when asked for.
   RunLogWriter* runLog() { return runLog_.get(); }
   /// The run summary, pictures and crash markers beside them, with the run log files.
   RunSummary* runSummary() { return runSummary_.get(); }
+  /// The run-state file's keeper, once setUpExtras has run.
+  RunStateKeeper* runState() { return runState_.get(); }
+  /// The crystal life and its history.
+  CrystalLife& crystal() { return *crystal_; }
   /// The live values, when asked for (never in a build without MQTT).
   MqttPublisher* liveValues() { return publisher_; }
   /// The threshold alert, when asked for.
@@ -134,6 +150,12 @@ class MainWindow : public MainWindowCalls {
   // Before the crystal life that writes to it, so that it goes after it.
   std::unique_ptr<CrystalHistoryFile> crystalFile_;
   std::unique_ptr<CrystalLife> crystal_;
+  std::unique_ptr<RunStateKeeper> runState_;
+  // What the program found of the last one, for the offer.
+  std::optional<RunState> lastRunState_;
+  // The offer has been answered (or had nothing to offer): from then on the
+  // file holds this program's state.
+  bool resumeOffered_ = false;
   std::unique_ptr<EndpointTooltips> endpointTips_;
   std::unique_ptr<ThresholdAlert> alert_;
   std::unique_ptr<RunLogWriter> runLog_;

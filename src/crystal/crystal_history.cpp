@@ -1,13 +1,7 @@
 #include "crystal/crystal_history.h"
 
-#include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
-#include "base/background_thread.h"
 #include "base/number_reading.h"
 #include "base/number_text.h"
 #include "base/trimmed.h"
@@ -17,9 +11,6 @@
 namespace vzr {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
-constexpr auto kLongestExitWait = std::chrono::seconds(2);
 constexpr std::string_view kLeadingBlanks = " \t";
 constexpr std::string_view kTrailingBlanks = " \t\r";
 
@@ -103,87 +94,17 @@ std::string crystalHistoryProblemText(const std::string& problem) {
          ".\nСчёт слоёв и нанесённой толщины на кварце начат заново.";
 }
 
-struct CrystalHistoryFile::Shared {
-  explicit Shared(std::string file) : path(std::move(file)) {}
-
-  // Guarded by mutex.
-  std::mutex mutex;
-  std::condition_variable work;
-  std::condition_variable idle;
-  std::optional<std::string> waiting;  // the newest bytes handed over
-  bool busy = false;
-  bool stop = false;
-  bool done = false;
-  bool failing = false;
-  std::optional<std::string> untold;
-  Stats stats;
-
-  const std::string path;
-
-  void serve() {
-    becomeBackgroundThread();
-    for (;;) {
-      std::string bytes;
-      {
-        std::unique_lock lock(mutex);
-        work.wait(lock, [&] { return stop || waiting.has_value(); });
-        if (!waiting) break;
-        bytes = std::move(*waiting);
-        waiting.reset();
-        busy = true;
-      }
-      const auto t0 = SteadyClock::now();
-      const Status st = writeFileAtomically(path, bytes);
-      const auto took = SteadyClock::now() - t0;
-      const std::lock_guard lock(mutex);
-      busy = false;
-      stats.longestWrite = std::max(stats.longestWrite, took);
-      if (st) {
-        ++stats.written;
-        failing = false;
-      } else {
-        ++stats.failed;
-        // A failure starts an episode, told once; a success ends it.
-        if (!failing) untold = st.failure().message;
-        failing = true;
-      }
-      if (!waiting) idle.notify_all();
-    }
-    const std::lock_guard lock(mutex);
-    done = true;
-    idle.notify_all();
-  }
-};
-
 CrystalHistoryFile::CrystalHistoryFile(std::string path, Dialogs& dialogs)
-    : shared_(std::make_shared<Shared>(path)), path_(std::move(path)), dialogs_(dialogs) {
-  // The thread holds the shared part, so it may outlive the writer when the
-  // disk hangs at the exit.
-  std::thread([shared = shared_] { shared->serve(); }).detach();
-}
+    : writer_(std::move(path)), dialogs_(dialogs) {}
 
-CrystalHistoryFile::~CrystalHistoryFile() {
-  std::unique_lock lock(shared_->mutex);
-  shared_->stop = true;
-  shared_->work.notify_one();
-  (void)shared_->idle.wait_for(lock, kLongestExitWait, [&] { return shared_->done; });
-}
+CrystalHistoryFile::~CrystalHistoryFile() = default;
 
 void CrystalHistoryFile::save(const CrystalHistory& history) {
-  std::string bytes = crystalHistoryText(history);
-  {
-    const std::lock_guard lock(shared_->mutex);
-    shared_->waiting = std::move(bytes);
-  }
-  shared_->work.notify_one();
+  writer_.save(crystalHistoryText(history));
 }
 
 void CrystalHistoryFile::tellFailure() {
-  std::optional<std::string> why;
-  {
-    const std::lock_guard lock(shared_->mutex);
-    why = std::exchange(shared_->untold, std::nullopt);
-  }
+  const std::optional<std::string> why = writer_.takeUntold();
   if (!why) return;
   dialogs_.notice(
       std::string(kCrystalHistoryFailedText) + *why + std::string(kCrystalHistoryFailedEnd),
@@ -191,24 +112,12 @@ void CrystalHistoryFile::tellFailure() {
 }
 
 void CrystalHistoryFile::flush() {
-  {
-    std::unique_lock lock(shared_->mutex);
-    shared_->idle.wait(
-        lock, [&] { return shared_->done || (!shared_->waiting.has_value() && !shared_->busy); });
-  }
+  writer_.wait();
   tellFailure();
 }
 
 void CrystalHistoryFile::settle() {
-  std::unique_lock lock(shared_->mutex);
-  (void)shared_->idle.wait_for(lock, kLongestExitWait, [&] {
-    return shared_->done || (!shared_->waiting.has_value() && !shared_->busy);
-  });
-}
-
-CrystalHistoryFile::Stats CrystalHistoryFile::stats() const {
-  const std::lock_guard lock(shared_->mutex);
-  return shared_->stats;
+  writer_.settle();
 }
 
 }  // namespace vzr

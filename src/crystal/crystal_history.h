@@ -1,13 +1,11 @@
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/result.h"
+#include "io/latest_file_writer.h"
 #include "window/services.h"
 
 namespace vzr {
@@ -67,10 +65,8 @@ inline constexpr std::string_view kCrystalHistoryFailedText = "История к
 inline constexpr std::string_view kCrystalHistoryFailedEnd =
     ". Ресурс кварца показывается по-прежнему; запись будет повторена при следующем измерении.";
 
-/// Keeps the history file up to date, written atomically (a kill during a
-/// write leaves the former file whole) on a thread of its own, so that the
-/// user-interface thread never waits for the disk. Of the histories handed
-/// over while a write goes on, only the newest is written next. A write that
+/// Keeps the history file up to date through a LatestFileWriter (atomic
+/// writes on a thread of its own, the newest history only). A write that
 /// fails is told once, by a notice that does not block; told again only
 /// after a write succeeded in between.
 class CrystalHistoryFile {
@@ -95,20 +91,14 @@ class CrystalHistoryFile {
   /// the process may end at once (a signal).
   void settle();
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return writer_.path(); }
 
   /// What the writer has done so far.
-  struct Stats {
-    std::uint64_t written = 0;
-    std::uint64_t failed = 0;
-    std::chrono::nanoseconds longestWrite{0};  ///< the longest write, on the writer's thread
-  };
-  Stats stats() const;
+  using Stats = LatestFileWriter::Stats;
+  Stats stats() const { return writer_.stats(); }
 
  private:
-  struct Shared;
-  std::shared_ptr<Shared> shared_;
-  const std::string path_;
+  LatestFileWriter writer_;
   Dialogs& dialogs_;
 };
 

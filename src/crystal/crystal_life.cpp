@@ -108,6 +108,13 @@ void CrystalLife::runStopped(const RunStopReport& stop) {
   show();
 }
 
+void CrystalLife::addCutRunDeposit(double thicknessA) {
+  if (!(thicknessA > 0.0)) return;
+  history_.depositedA += thicknessA;
+  save();
+  show();
+}
+
 void CrystalLife::save() {
   if (file_ != nullptr) file_->save(history_);
 }

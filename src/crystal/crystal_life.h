@@ -93,6 +93,10 @@ class CrystalLife : public FrameObserver, public RunObserver {
   void runStarted(const RunStartReport& start) override;
   void secondTaken(const RunSampleReport&) override {}
   void runStopped(const RunStopReport& stop) override;
+  /// Adds what a run cut short by the end of the program deposited
+  /// (`thicknessA`, when positive): a run without a stop added nothing, yet
+  /// its material is on the crystal. The start after it calls this once.
+  void addCutRunDeposit(double thicknessA);
 
   const CrystalHistory& history() const { return history_; }
 

@@ -130,6 +130,8 @@ Status Application::start() {
   view_->attach(core_.get());
   view_->show();
   core_->tellExtrasProblems();
+  // The offer to take the last layer program up again, over the standing window.
+  core_->offerResume();
   return {};
 }
 

@@ -40,6 +40,31 @@ void QtDialogs::message(std::string_view text, std::string_view title) {
   --open_;
 }
 
+bool QtDialogs::question(std::string_view text, std::string_view title) {
+  if (beforeShow_) beforeShow_();
+  QWidget* parent = parent_ != nullptr && parent_->isVisible() ? parent_ : nullptr;
+  QMessageBox box(QMessageBox::NoIcon, qs(title), qs(text), QMessageBox::Yes | QMessageBox::No,
+                  parent);
+  box.setTextFormat(Qt::PlainText);
+  auto* yes = qobject_cast<QPushButton*>(box.button(QMessageBox::Yes));
+  auto* no = qobject_cast<QPushButton*>(box.button(QMessageBox::No));
+  // The program has no translations installed: the words are set here.
+  yes->setText(QString::fromUtf8("Да"));
+  no->setText(QString::fromUtf8("Нет"));
+  yes->setIcon(QIcon());
+  no->setIcon(QIcon());
+  // The box comes up unasked at start-up: a key pressed for something else
+  // (Enter, Space, a key held down) must not take the program up again.
+  yes->setAutoDefault(false);
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  no->setFocus();
+  ++open_;
+  box.exec();
+  --open_;
+  return box.clickedButton() == yes;
+}
+
 void QtEventPump::processPendingEvents() {
   // A pass over the event loop costs more than reading a field does (and
   // repaints what changed); once per slice keeps the windows just as

@@ -38,14 +38,18 @@ class NoticeBox : public QMessageBox {
   std::function<std::vector<QRect>()> keepClear_;
 };
 
-/// Message boxes with one OK button and no icon: modal messages, and notices
-/// (NoticeBox).
+/// Message boxes with no icon: modal messages with one OK button, modal
+/// questions with "Да" and "Нет", and notices (NoticeBox).
 class QtDialogs : public Dialogs {
  public:
   /// beforeShow draws the window first, so the box stands over current values.
   QtDialogs(QWidget* parent, AfterEvent beforeShow)
       : parent_(parent), beforeShow_(std::move(beforeShow)) {}
   void message(std::string_view text, std::string_view title) override;
+  /// "Нет" is the default and the escape button and holds the focus, so
+  /// Enter, Space and Escape answer no; only a click on "Да" (or Tab to it
+  /// first) answers yes.
+  bool question(std::string_view text, std::string_view title) override;
   /// A notice while an earlier one is still open replaces its text.
   void notice(std::string_view text, std::string_view title) override;
   /// The notice on screen, if any.

@@ -37,13 +37,14 @@ std::string_view nextLine(std::string_view& bytes, bool& ended) {
 }
 
 // The end of a run from its per-sample file: the last whole second logged and
-// the rates of all of them. Lines that do not read are passed over.
-void putEnd(std::string_view log, const CrystalLifeSettings& crystal, std::int64_t startSeconds,
-            SummaryFields& f) {
+// the rates of all of them; the thickness of that second. Lines that do not
+// read are passed over.
+std::optional<double> putEnd(std::string_view log, const CrystalLifeSettings& crystal,
+                             std::int64_t startSeconds, SummaryFields& f) {
   if (log.substr(0, 3) == "\xEF\xBB\xBF") log.remove_prefix(3);
   bool ended = false;
   const auto header = csvFields(nextLine(log, ended));
-  if (!header || !ended) return;
+  if (!header || !ended) return std::nullopt;
   const auto column = [&](std::string_view name) -> std::optional<std::size_t> {
     const auto at = std::find(header->begin(), header->end(), name);
     if (at == header->end()) return std::nullopt;
@@ -54,10 +55,11 @@ void putEnd(std::string_view log, const CrystalLifeSettings& crystal, std::int64
   const auto thickness = column("thickness_a");
   const auto rate = column("rate_a_per_s");
   const auto frequency = column("frequency_hz");
-  if (!time || !elapsed || !thickness || !rate || !frequency) return;
+  if (!time || !elapsed || !thickness || !rate || !frequency) return std::nullopt;
   const std::size_t needed = std::max({*time, *elapsed, *thickness, *rate, *frequency}) + 1;
 
   double sum = 0.0;
+  std::optional<double> lastA;
   double least = 0.0;
   double most = 0.0;
   std::int64_t count = 0;
@@ -76,6 +78,7 @@ void putEnd(std::string_view log, const CrystalLifeSettings& crystal, std::int64
     most = count == 0 ? *r : std::max(most, *r);
     sum += *r;
     ++count;
+    lastA = *a;
     f[C::endTime] = (*fields)[*time];
     f[C::thicknessEndA] = patternText(*a, 1, 1);
     f[C::layerSeconds] = integerText(static_cast<std::int64_t>(*s));
@@ -84,10 +87,11 @@ void putEnd(std::string_view log, const CrystalLifeSettings& crystal, std::int64
     f[C::crystalLifePercent] =
         *hz > 0.0 ? patternText(crystalLifePercent(*hz, crystal), 1, 1) : std::string();
   }
-  if (count == 0) return;
+  if (count == 0) return std::nullopt;
   f[C::rateMean] = patternText(sum / static_cast<double>(count), 1, 2);
   f[C::rateMin] = patternText(least, 1, 2);
   f[C::rateMax] = patternText(most, 1, 2);
+  return lastA;
 }
 
 // A name in the folder itself, as the writer makes them.
@@ -133,8 +137,9 @@ Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& cr
     f[C::event] = "recovered";
     const std::int64_t startSeconds =
         static_cast<std::int64_t>(wholeNumber(f[C::layerSeconds], kCsvNumber).value_or(0.0));
+    RecoveredRun run{f[C::runLogFile], wholeInteger<int>(f[C::layer]).value_or(0), {}};
     if (auto log = readFileBytes(joinPath(folder, f[C::runLogFile])); log) {
-      putEnd(*log, crystal, startSeconds, f);
+      run.endA = putEnd(*log, crystal, startSeconds, f);
     } else {
       out.problems.push_back(log.failure().message);
     }
@@ -145,6 +150,7 @@ Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& cr
     }
     ++out.recovered;
     out.bytes += *wrote;
+    out.runs.push_back(std::move(run));
     RunMarker marker{std::move(opened.value().file), path};
     removeRunMarker(marker);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,20 @@
 
 namespace vzr {
 
+/// A run that recoverCutRuns summarised.
+struct RecoveredRun {
+  std::string runLogFile;  ///< its per-sample file's name in the folder
+  int layer = 0;           ///< as its marker tells it
+  /// The thickness of the last whole line of its per-sample file, Å: where
+  /// it had got to when its program ended. None when no line could be read.
+  std::optional<double> endA;
+};
+
 /// What recoverCutRuns did.
 struct Recovery {
-  std::uint64_t recovered = 0;  ///< runs summarised
-  std::uint64_t bytes = 0;      ///< appended to the summary
+  std::uint64_t recovered = 0;     ///< runs summarised
+  std::uint64_t bytes = 0;         ///< appended to the summary
+  std::vector<RecoveredRun> runs;  ///< the runs summarised, in the order of their markers' names
   /// Why a marker could not be taken, one text each, naming its file.
   std::vector<std::string> problems;
 };

@@ -60,6 +60,7 @@ struct RunSummary::Shared {
   std::array<bool, 2> failing{};
   std::optional<std::string> untold;
   Stats stats;
+  std::vector<RecoveredRun> recovered;
 
   // The writer thread's own.
   RunMarker marker;
@@ -122,6 +123,7 @@ struct RunSummary::Shared {
       stats.runsRecovered += r.recovered;
       stats.linesWritten += r.recovered;
       stats.bytesWritten += r.bytes;
+      recovered.insert(recovered.end(), r.runs.begin(), r.runs.end());
     }
     if (!r.problems.empty()) failed(kLines, r.problems.front());
   }
@@ -255,6 +257,11 @@ void RunSummary::queueLine(SummaryFields fields, bool endsRun,
 RunSummary::Stats RunSummary::stats() const {
   const std::lock_guard lock(shared_->mutex);
   return shared_->stats;
+}
+
+std::vector<RecoveredRun> RunSummary::recoveredRuns() const {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->recovered;
 }
 
 void RunSummary::tellFailure() {

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "crystal/crystal_life.h"
+#include "records/crash_recovery.h"
 #include "records/run_summary_format.h"
 #include "runlog/run_log_writer.h"
 #include "state/program_state.h"
@@ -62,6 +64,11 @@ class RunSummary : public RunObserver, public AlertObserver, public LinkObserver
 
   /// Tells a failure that the writer's thread met since the last call.
   void tellFailure();
+
+  /// The runs cut short before this start that have been summarised so far
+  /// (the summary is made on the run log writer's thread: after
+  /// RunLogWriter::flushFor it is done, unless the disk hangs).
+  std::vector<RecoveredRun> recoveredRuns() const;
 
  private:
   struct Shared;

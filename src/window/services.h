@@ -54,12 +54,16 @@ class Bell {
   virtual void ring() = 0;
 };
 
-/// Modal message boxes with one OK button. Returns when the box is closed;
-/// other events (timers, frames) may run while it is open.
+/// Modal message boxes with one OK button, and questions. Returns when the
+/// box is closed; other events (timers, frames) may run while it is open.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
   virtual void message(std::string_view text, std::string_view title) = 0;
+  /// A modal question with the buttons "Да" and "Нет": true when the
+  /// operator chose "Да". "Нет" is the default button (Enter or Space meant
+  /// for something else answers no), and closing the box answers no too.
+  virtual bool question(std::string_view text, std::string_view title) = 0;
   /// A message that does not block: returns at once and leaves a box with one
   /// OK button on screen, not modal and without taking the focus, until the
   /// operator closes it. For what the operator must learn while a deposition

@@ -17,6 +17,7 @@
 #include "gui/application.h"
 #include "sim/pty_monitor.h"
 #include "support/csv_rows.h"
+#include "support/question_answerer.h"
 #include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
@@ -95,7 +96,11 @@ class RunRecordsEndToEndTest : public QObject {
   void aRealRunIsSummarisedInPlainCsv() {
     const QString logs = dir_.filePath("logs-real");
     auto mon = monitor(dir_.filePath("monitor"));
-    auto app = programOn(mon->devicePath(), dir_.path(), logs);
+    // A data folder of its own: the layer it starts is not offered to the
+    // child of the next case.
+    const QString data = dir_.filePath("data-real");
+    QVERIFY(QDir().mkpath(data));
+    auto app = programOn(mon->devicePath(), data, logs);
     QVERIFY(app);
     vzr::ProgramState& s = app->state();
     QTRY_COMPARE_WITH_TIMEOUT(s.GENERATION, vzr::kTrue, 2000);
@@ -167,10 +172,13 @@ class RunRecordsEndToEndTest : public QObject {
     QVERIFY(logged.count('\n') >= 3);
     QVERIFY(!QFileInfo(QDir(logs).filePath("runs.csv")).exists());
 
-    // The next start, on the same folder.
+    // The next start, on the same folder. It offers to take the killed run's
+    // layer up again; declined, the program starts as before.
     auto mon = monitor(dir_.filePath("monitor-again"));
+    vzr::test::QuestionAnswerer no(false);
     auto app = programOn(mon->devicePath(), dir_.path(), logs);
     QVERIFY(app);
+    QCOMPARE(no.asked.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(app->core().runSummary()->stats().runsRecovered, std::uint64_t{1},
                               5000);
     const QJsonArray rows = readByPython(QDir(logs).filePath("runs.csv"));

@@ -33,17 +33,23 @@ class PortSelectorTest : public QObject {
 
  private slots:
   void init() {
-    QVERIFY(dir_.isValid());
+    // A data folder of each case's own: a run left started would be offered
+    // to the next start.
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
     vzr::CommandLine cl;
     cl.ports[1] = port1_.path();
     cl.ports[2] = port2_.path();
-    cl.dataDir = dir_.path().toStdString();
+    cl.dataDir = dir_->path().toStdString();
     app_ = std::make_unique<Application>(cl, cl.dataDir);
     QVERIFY(app_->start().ok());
     QVERIFY(QTest::qWaitForWindowExposed(&app_->view()));
     expectStillOnPort1();
   }
-  void cleanup() { app_.reset(); }
+  void cleanup() {
+    app_.reset();
+    dir_.reset();
+  }
 
   void typedTextAndEnterPickNothing() {
     QLineEdit* edit = combo()->lineEdit();
@@ -142,7 +148,7 @@ class PortSelectorTest : public QObject {
   }
 
  private:
-  QTemporaryDir dir_;
+  std::unique_ptr<QTemporaryDir> dir_;
   BarePty port1_;
   BarePty port2_;
   std::unique_ptr<Application> app_;

@@ -119,6 +119,18 @@ void FakeDialogs::message(std::string_view text, std::string_view title) {
   --open_;
 }
 
+bool FakeDialogs::question(std::string_view text, std::string_view title) {
+  questions.push_back({std::string(text), std::string(title)});
+  ++open_;
+  maxOpen = std::max(maxOpen, open_);
+  if (onMessage) onMessage();
+  --open_;
+  if (answers.empty()) return false;
+  const bool yes = answers.front();
+  answers.pop_front();
+  return yes;
+}
+
 void FakeEventPump::processPendingEvents() {
   ++calls;
   const auto it = at.find(calls);

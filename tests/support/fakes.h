@@ -100,7 +100,8 @@ class VirtualTime : public TimerFactory, public Clock {
 };
 
 /// Message boxes recorded instead of shown. onMessage runs while a modal box
-/// would be open (a test can advance time there to model a nested loop).
+/// (a message or a question) would be open (a test can advance time there to
+/// model a nested loop).
 class FakeDialogs : public Dialogs {
  public:
   struct Box {
@@ -108,9 +109,14 @@ class FakeDialogs : public Dialogs {
     std::string title;
   };
   void message(std::string_view text, std::string_view title) override;
+  /// Recorded in `questions`; answered by the next of `answers`, "Нет" once
+  /// they are used up.
+  bool question(std::string_view text, std::string_view title) override;
   void notice(std::string_view text, std::string_view title) override;
   bool showing() const override { return open_ > 0; }
   std::vector<Box> boxes;
+  std::vector<Box> questions;
+  std::deque<bool> answers;
   /// Notices, which do not block: onMessage does not run for them.
   std::vector<Box> notices;
   std::function<void()> onMessage;

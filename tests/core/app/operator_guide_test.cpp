@@ -17,6 +17,7 @@
 
 #include "app/command_line.h"
 #include "library/library_load.h"
+#include "resume/run_resume.h"
 #include "run/run_control.h"
 #include "support/fakes.h"
 
@@ -249,8 +250,8 @@ struct ShownTexts {
   int callsWithLiterals = 0;
 };
 
-// Every message box and notice: the arguments of each message(...) and
-// notice(...) call on the dialogs and of each QMessageBox made, as the
+// Every message box, question and notice: the arguments of each message(...),
+// question(...) and notice(...) call on the dialogs and of each QMessageBox made, as the
 // literals and named constants they are built from; and every constant
 // named as a title.
 ShownTexts shownTexts(const std::vector<SourceFile>& files) {
@@ -263,7 +264,7 @@ ShownTexts shownTexts(const std::vector<SourceFile>& files) {
   for (const SourceFile& f : files) {
     const std::string_view code = f.code;
     std::vector<std::size_t> opens;
-    for (const std::string_view callee : {"message(", "notice("}) {
+    for (const std::string_view callee : {"message(", "notice(", "question("}) {
       for (std::size_t at = code.find(callee); at != std::string_view::npos;
            at = code.find(callee, at + 1)) {
         // A call through an object, not a declaration or a definition.
@@ -336,6 +337,7 @@ TEST(OperatorGuide, QuotesEveryMessageTitleAndText) {
                        [&](const Piece& p) { return p.text == text; });
   };
   EXPECT_TRUE(has(kRunActiveTitle));
+  EXPECT_TRUE(has(kResumeTitle));
   EXPECT_TRUE(has(kLibraryLoadFailed));
   EXPECT_GT(shown.callsWithLiterals, 0);
 
