@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <list>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,7 +64,8 @@ struct ModbusServer::Shared {
   int listener = -1;
   std::array<int, 2> wake{-1, -1};
   std::thread thread;
-  std::list<Connection> connections;  // the serving thread's
+  std::optional<clockid_t> servingClock;  // the serving thread's processor time
+  std::list<Connection> connections;      // the serving thread's
 
   std::atomic<std::uint64_t> accepted{0};
   std::atomic<std::uint64_t> refused{0};
@@ -183,6 +187,8 @@ Result<std::unique_ptr<ModbusServer>> ModbusServer::start(ModbusOptions options,
   if (::pipe2(s.wake.data(), O_CLOEXEC | O_NONBLOCK) != 0)
     return Failure{errno, "modbus: нет ресурсов системы для сервера, значений по Modbus не будет"};
   s.thread = std::thread([&s] { s.run(); });
+  if (clockid_t clock{}; ::pthread_getcpuclockid(s.thread.native_handle(), &clock) == 0)
+    s.servingClock = clock;
   return server;
 }
 
@@ -200,6 +206,9 @@ ModbusServer::Stats ModbusServer::stats() const {
   st.closedStuck = s.closedStuck.load();
   st.clients = s.clients.load();
   st.longestHandOver = feed_.longestHandOver();
+  // The thread's own clock, read from here: the serving thread pays nothing for it.
+  if (timespec used{}; s.servingClock && ::clock_gettime(*s.servingClock, &used) == 0)
+    st.servingCpu = std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
   return st;
 }
 

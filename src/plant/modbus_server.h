@@ -59,6 +59,8 @@ class ModbusServer : public FrameObserver, public LinkObserver, public SilenceOb
     std::uint64_t closedIdle = 0;   ///< closed for a silence or a request never finished
     std::uint64_t closedStuck = 0;  ///< closed because an answer could not be sent
     int clients = 0;                ///< connections open now
+    /// The processor time the serving thread has taken so far.
+    std::chrono::nanoseconds servingCpu{0};
     /// The longest a report took on the user-interface thread.
     std::chrono::nanoseconds longestHandOver{0};
   };
