@@ -91,6 +91,11 @@ class PaintTimes : public QObject {
   }
 };
 
+std::chrono::nanoseconds servingCpuNow(vzr::gui::Application& program) {
+  const vzr::ModbusServer* server = program.core().modbusServer();
+  return server != nullptr ? server->stats().servingCpu : std::chrono::nanoseconds{0};
+}
+
 // The program against the simulated monitor for `seconds`, with the
 // counters of the cadence, the latency and the program thread's CPU.
 // `during` runs once the program is started, before the measured time.
@@ -127,11 +132,14 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
   const auto requestsBefore = mon->requestTimes().size();
   shown.clear();
   painted.times.clear();
+  // The Modbus server's own thread, over the same time.
+  const auto servingCpu0 = servingCpuNow(program);
   const double cpu0 = threadCpuSeconds();
   const auto t0 = Clock::now();
   runEventsFor(seconds * 1000);
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = threadCpuSeconds() - cpu0;
+  const auto servingCpu = servingCpuNow(program) - servingCpu0;
   if (after) after(program);
 
   std::vector<Clock::time_point> req = mon->requestTimes();
@@ -193,6 +201,8 @@ void measure(benchmark::State& st, vzr::CommandLine cl, bool run,
   }
   if (vzr::ModbusServer* server = program.core().modbusServer()) {
     const auto ms = server->stats();
+    st.counters["modbus_thread_cpu_pct"] =
+        100.0 * std::chrono::duration<double>(servingCpu).count() / wall;
     st.counters["modbus_requests"] = double(ms.requests);
     st.counters["modbus_refused"] = double(ms.refused);
     st.counters["modbus_handover_max_us"] =

@@ -30,6 +30,14 @@ bool isIpv4(std::string_view text) {
   return parts == 4;
 }
 
+// The system listens on the broadcast address and on a multicast group
+// (224.0.0.0/4) as on any other, but no client can connect to either.
+// Those of the machine's own networks only the system knows: the server asks it.
+bool connectable(std::string_view ipv4) {
+  const auto first = wholeInteger<int>(ipv4.substr(0, ipv4.find('.')));
+  return ipv4 != "255.255.255.255" && !(first && *first >= 224 && *first <= 239);
+}
+
 void put(ModbusRegisters& r, int at, std::array<std::uint16_t, 2> words) {
   r[static_cast<std::size_t>(at)] = words[0];
   r[static_cast<std::size_t>(at) + 1] = words[1];
@@ -50,7 +58,7 @@ Result<ModbusEndpoint> parseModbusEndpoint(std::string_view text) {
   std::string_view port = text;
   if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
     const std::string_view address = text.substr(0, colon);
-    if (!isIpv4(address)) return bad;
+    if (!isIpv4(address) || !connectable(address)) return bad;
     e.address = std::string(address);
     port = text.substr(colon + 1);
   }

@@ -20,7 +20,8 @@ struct ModbusEndpoint {
 
 /// Reads "PORT" (on 127.0.0.1) or "ADDRESS:PORT" with a dotted IPv4 address
 /// ("0.0.0.0:1502" serves every network of the machine). Fails, with a
-/// message for the console, on anything else.
+/// message for the console, on anything else, the broadcast address
+/// 255.255.255.255 and multicast groups (224.0.0.0/4) among it.
 Result<ModbusEndpoint> parseModbusEndpoint(std::string_view text);
 
 /// The register map. Every value is in the input registers (function 4) and,

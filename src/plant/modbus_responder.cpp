@@ -1,6 +1,10 @@
 #include "plant/modbus_responder.h"
 
+#include <arpa/inet.h>
 #include <modbus.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +26,25 @@ std::string reason(int error) {
     default:
       return "ошибка системы " + std::to_string(error);
   }
+}
+
+// False when the bound address is a broadcast address of one of the
+// machine's networks (127.255.255.255, 192.168.1.255 on a /24): the system
+// listens on it, but refuses every connection to it. The system's own route
+// decides: a datagram socket is refused a connection to a broadcast address
+// unless it asks for broadcasts, and nothing is sent.
+bool connectable(int listener) {
+  sockaddr_in bound{};
+  socklen_t size = sizeof bound;
+  if (::getsockname(listener, reinterpret_cast<sockaddr*>(&bound), &size) != 0) return true;
+  if (bound.sin_addr.s_addr == htonl(INADDR_ANY)) return true;
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (probe < 0) return true;
+  const bool refused =
+      ::connect(probe, reinterpret_cast<const sockaddr*>(&bound), sizeof bound) != 0 &&
+      errno == EACCES;
+  (void)::close(probe);
+  return !refused;
 }
 
 }  // namespace
@@ -59,6 +82,10 @@ Result<int> ModbusResponder::listen(int backlog) {
   errno = 0;
   const int fd = modbus_tcp_listen(lib_->ctx, backlog);
   if (fd < 0) return failed(errno);
+  if (!connectable(fd)) {
+    (void)::close(fd);
+    return failed(EADDRNOTAVAIL);
+  }
   return fd;
 }
 

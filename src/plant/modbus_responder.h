@@ -22,7 +22,8 @@ class ModbusResponder {
   ModbusResponder& operator=(const ModbusResponder&) = delete;
 
   /// The listening socket on the endpoint (the address reused at once after
-  /// a restart), or why it cannot be had, in Russian.
+  /// a restart), or why it cannot be had, in Russian: a broadcast address
+  /// of the machine's networks is told as an address the machine has not.
   Result<int> listen(int backlog);
   /// The registers the next answers give.
   void load(const ModbusRegisters& registers);

@@ -14,8 +14,18 @@ namespace vzr {
 /// Where and how the registers are served.
 struct ModbusOptions {
   ModbusEndpoint endpoint;
-  /// Connections served at once; one more is closed as soon as it comes.
+  /// Connections served at once. When every place is taken, a newcomer
+  /// takes the place of the connection idle the longest among those that do
+  /// not read (readingTime); when every one reads, it is closed at once.
   int maxClients = 8;
+  /// A connection that has had no answer yet keeps its place this long
+  /// against newcomers, time to send its first request (a client polling
+  /// once a second may connect and wait for its turn), unless it has sent a
+  /// part of one. Newcomers meanwhile wait their turn in the system's queue.
+  std::chrono::milliseconds newcomerTime{1000};
+  /// A connection whose last answer is younger than this reads: no newcomer
+  /// takes its place. Bytes of a request not yet whole are not reading.
+  std::chrono::milliseconds readingTime{10000};
   /// A connection that sends nothing for this long is closed, so that
   /// clients gone without a word do not keep the places.
   std::chrono::milliseconds idleLimit{60000};
@@ -58,13 +68,16 @@ class ModbusServer : public FrameObserver,
   /// What has happened so far.
   struct Stats {
     std::uint64_t accepted = 0;     ///< connections served
-    std::uint64_t refused = 0;      ///< connections closed at once: all places taken
+    std::uint64_t refused = 0;      ///< connections closed at once: every place read from
+    std::uint64_t evicted = 0;      ///< connections closed to give their place to a newcomer
     std::uint64_t requests = 0;     ///< whole requests received
     std::uint64_t answered = 0;     ///< answers sent (exceptions among them)
     std::uint64_t closedBad = 0;    ///< closed for a frame that was not a request
     std::uint64_t closedIdle = 0;   ///< closed for a silence or a request never finished
     std::uint64_t closedStuck = 0;  ///< closed because an answer could not be sent
     int clients = 0;                ///< connections open now
+    /// The processor time the serving thread has taken so far.
+    std::chrono::nanoseconds servingCpu{0};
     /// The longest a report took on the user-interface thread.
     std::chrono::nanoseconds longestHandOver{0};
   };

@@ -3,9 +3,11 @@
 // link, event loop, core) polls the simulated monitor: every register
 // against the window's values of the same frame, the writes refused, an
 // address beyond the map, many clients at once beside one that hangs and
-// one that babbles, and the program as a child process with --modbus.
+// one that babbles, readers served every time beside a flood of clients
+// that never read, and the program as a child process with --modbus.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "gui/application.h"
 #include "plant/modbus_server.h"
 #include "sim/pty_monitor.h"
+#include "support/modbus_flood.h"
 #include "support/mqtt_broker.h"
 #include "support/stale_box_closer.h"
 
@@ -105,6 +108,24 @@ Run runTool(const QString& program, const QStringList& args, int timeoutMs = 200
     p.kill();
     p.waitForFinished();
   }
+  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = p.readAllStandardOutput();
+  r.err = p.readAllStandardError();
+  return r;
+}
+
+// The same with the event loop running meanwhile: the program polls on.
+Run runToolAlongside(const QString& program, const QStringList& args, int timeoutMs = 20000) {
+  QProcess p;
+  p.start(program, args);
+  QElapsedTimer t;
+  t.start();
+  while (p.state() != QProcess::NotRunning && t.elapsed() < timeoutMs) QTest::qWait(10);
+  if (p.state() != QProcess::NotRunning) {
+    p.kill();
+    p.waitForFinished();
+  }
+  Run r;
   r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   r.out = p.readAllStandardOutput();
   r.err = p.readAllStandardError();
@@ -325,6 +346,8 @@ class ModbusEndToEndTest : public QObject {
     // One connects and never sends.
     const int silent = rawConnect(port);
     QVERIFY(silent >= 0);
+    QElapsedTimer silentFor;
+    silentFor.start();
     // Six more, each reading all registers at 10 Hz.
     QProcess py;
     py.start(VZR_PYTHON_PATH, {kClientScript, "poll", QString::number(port), "6", "4", "10"});
@@ -339,11 +362,14 @@ class ModbusEndToEndTest : public QObject {
     const int framesAtStart = frames_;
     QElapsedTimer t;
     t.start();
-    // A ninth is not served.
+    // A ninth has the place of the silent one, once its time to send a
+    // first request is over: the one idle the longest among those that do
+    // not read (the half request came later).
+    const auto newcomerMs = vzr::ModbusOptions{}.newcomerTime.count();
+    QTest::qWait(int(std::max<qint64>(0, newcomerMs + 100 - silentFor.elapsed())));
     const int ninth = rawConnect(port);
     QVERIFY(ninth >= 0);
-    QVERIFY(closedByServer(ninth, 3000));
-    ::close(ninth);
+    QVERIFY(closedByServer(silent, 3000));
     QTRY_VERIFY_WITH_TIMEOUT(py.state() == QProcess::NotRunning, 20000);
     const double seconds = double(t.elapsed()) / 1000.0;
     const int frames = frames_ - framesAtStart;
@@ -361,14 +387,79 @@ class ModbusEndToEndTest : public QObject {
     QVERIFY2(frames >= int(seconds * 10 * 0.8),
              qPrintable(QString("%1 frames in %2 s").arg(frames).arg(seconds)));
     const auto st = server.stats();
-    QCOMPARE(st.refused, std::uint64_t{1});
+    QCOMPARE(st.refused, std::uint64_t{0});
+    QCOMPARE(st.evicted, std::uint64_t{1});
     QCOMPARE(st.closedBad, std::uint64_t{1});
-    // The half request was closed after its 2 s; the silent one is still held.
+    // The half request was closed after its 2 s; the ninth is still held.
     QCOMPARE(st.closedIdle, std::uint64_t{1});
     QVERIFY(closedByServer(half, 100));
+    QVERIFY(!closedByServer(ninth, 100));
     ::close(half);
     ::close(silent);
+    ::close(ninth);
     QCOMPARE(app->state().RUNNING, std::int16_t{0});
+  }
+
+  void readersAreServedEveryTimeBesideEightIdleAndFortySlowClients() {
+    auto app = program();
+    QVERIFY(app);
+    vzr::ModbusServer& server = *app->core().modbusServer();
+    const int port = server.port();
+    const QString portText = QString::number(port);
+    QTRY_VERIFY_WITH_TIMEOUT(frames_ >= 5, 10000);
+    // Eight that connect and never send take every place, and come again
+    // whenever they are closed.
+    vzr::test::ModbusFlood idle(port, 8, 0, std::chrono::milliseconds(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.stats().clients, 8, 5000);
+    const int framesAtStart = frames_;
+    QElapsedTimer t;
+    t.start();
+    // Clients that read: four of pymodbus at 10 Hz, and mbpoll every 200 ms
+    // on one connection; then forty that send a byte a second come too.
+    QProcess py;
+    py.start(VZR_PYTHON_PATH, {kClientScript, "poll", portText, "4", "8", "10"});
+    QProcess mb;
+    mb.start(VZR_MBPOLL_PATH, {"-m", "tcp", "-p", portText, "-a", "1", "-t", "3", "-0", "-r", "20",
+                               "-c", "2", "-l", "200", "-o", "3", "127.0.0.1"});
+    QVERIFY(py.waitForStarted() && mb.waitForStarted());
+    vzr::test::ModbusFlood slow(port, 0, 40, std::chrono::milliseconds(1000));
+    // Meanwhile a client that connects for each read gets its turn each time.
+    for (int i = 0; i < 5; ++i) {
+      QElapsedTimer once;
+      once.start();
+      const Run r = runToolAlongside(
+          VZR_MBPOLL_PATH, {"-m", "tcp", "-p", portText, "-a", "1", "-t", "3", "-0", "-r", "20",
+                            "-c", "2", "-o", "5", "-1", "127.0.0.1"});
+      QVERIFY2(r.exitCode == 0, r.err.constData());
+      QCOMPARE(mbpollValues(r.out).size(), std::size_t(2));
+      qInfo("a read on a connection of its own took %lld ms", once.elapsed());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(py.state() == QProcess::NotRunning, 30000);
+    ::kill(pid_t(mb.processId()), SIGINT);  // mbpoll's Ctrl-C: it says what it has and ends
+    QVERIFY(mb.waitForFinished(5000));
+    const double seconds = double(t.elapsed()) / 1000.0;
+    const int frames = frames_ - framesAtStart;
+
+    QVERIFY2(py.exitCode() == 0, py.readAllStandardError().constData());
+    const QJsonArray clients = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    QCOMPARE(clients.size(), 4);
+    for (const auto c : clients) {
+      const QJsonObject o = c.toObject();
+      QCOMPARE(o["failures"].toInt(), 0);
+      QVERIFY2(o["reads"].toInt() >= 75, QJsonDocument(o).toJson().constData());
+    }
+    const QByteArray mbOut = mb.readAllStandardOutput();
+    const QByteArray mbErr = mb.readAllStandardError();
+    QVERIFY2(!mbErr.contains("failed"), mbErr.constData());
+    const auto polls = mbOut.count("[20]:");
+    QVERIFY2(polls >= 25, qPrintable(QString("%1 polls by mbpoll").arg(polls)));
+    // The places went round among the others all the while.
+    const auto st = server.stats();
+    QVERIFY2(st.evicted >= 40, qPrintable(QString::number(st.evicted)));
+    QVERIFY2(idle.closed() + slow.closed() >= 40,
+             qPrintable(QString("%1 + %2").arg(idle.closed()).arg(slow.closed())));
+    QVERIFY2(frames >= int(seconds * 10 * 0.8),
+             qPrintable(QString("%1 frames in %2 s").arg(frames).arg(seconds)));
   }
 
   void theProgramServesWhatItsCommandLineAsks() {

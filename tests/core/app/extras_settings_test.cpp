@@ -373,10 +373,13 @@ namespace vzr {
 namespace {
 
 TEST(ExtrasModbus, FromTheFileOrTheCommandLineWhichWins) {
-  const ExtrasFile f = parseExtrasFile("modbus = 0.0.0.0:1502\nmodbus = plc:502\nmodbus = 0\n");
+  const ExtrasFile f = parseExtrasFile(
+      "modbus = 0.0.0.0:1502\nmodbus = plc:502\nmodbus = 0\nmodbus = 255.255.255.255:1502\n"
+      "modbus = 224.0.0.1:1502\n");
   EXPECT_EQ(f.settings.modbus, (ModbusEndpoint{"0.0.0.0", 1502}));
   const std::string bad = "modbus: ожидается ПОРТ или IPv4-АДРЕС:ПОРТ (порт от 1 до 65535)";
-  EXPECT_EQ(f.problems, (std::vector<std::string>{"строка 2: " + bad, "строка 3: " + bad}));
+  EXPECT_EQ(f.problems, (std::vector<std::string>{"строка 2: " + bad, "строка 3: " + bad,
+                                                  "строка 4: " + bad, "строка 5: " + bad}));
 
   std::vector<std::string> problems;
   EXPECT_FALSE(resolveExtras({}, {}, problems).modbus.has_value());
@@ -399,6 +402,16 @@ TEST(ExtrasModbus, FromTheFileOrTheCommandLineWhichWins) {
                            Args{"--modbus", "localhost:502"}, Args{"--modbus=70000"}}) {
     SCOPED_TRACE(args.back());
     EXPECT_FALSE(parseCommandLine(args).ok());
+  }
+  // Broadcast and multicast are told as any other address that cannot be served.
+  for (const char* address : {"255.255.255.255:1502", "239.1.2.3:1502"}) {
+    SCOPED_TRACE(address);
+    cl = parseCommandLine({"--modbus", address});
+    ASSERT_FALSE(cl.ok());
+    EXPECT_EQ(cl.failure().message,
+              std::string("--modbus expects [ADDRESS:]PORT with an IPv4 address and a port from 1 "
+                          "to 65535, got \"") +
+                  address + "\"");
   }
   EXPECT_NE(commandLineHelp().find("no authentication"), std::string::npos);
 }

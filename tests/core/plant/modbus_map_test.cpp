@@ -29,6 +29,10 @@ TEST(ModbusEndpoint, ReadsAPortAndAnIpv4AddressWithIt) {
       {"192.168.10.20:502", {"192.168.10.20", 502}},
       {"127.0.0.1:65535", {"127.0.0.1", 65535}},
       {"10.0.0.1:1", {"10.0.0.1", 1}},
+      // Next to the addresses no client can connect to: the last below
+      // multicast, the first above it (the system tells if it has one).
+      {"223.255.255.254:502", {"223.255.255.254", 502}},
+      {"240.0.0.1:502", {"240.0.0.1", 502}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -57,7 +61,12 @@ TEST(ModbusEndpoint, ReadsAPortAndAnIpv4AddressWithIt) {
                           "0001.2.3.4:502",
                           "010.0.0.5:502",
                           "10.0.0.05:502",
-                          "0.1.2.3:502"}) {
+                          "0.1.2.3:502",
+                          "255.255.255.255:502",  // broadcast and multicast: nothing connects
+                          "224.0.0.0:502",
+                          "224.0.0.1:1502",
+                          "239.255.255.250:502",
+                          "230.1.2.3:502"}) {
     SCOPED_TRACE(bad);
     const auto e = parseModbusEndpoint(bad);
     ASSERT_FALSE(e.ok());

@@ -1,5 +1,6 @@
 // The server on a loopback port against raw clients: the answers byte for
-// byte, the places, and the clients that hang, babble or do not read.
+// byte, the places and who keeps them, and the clients that hang, babble,
+// flood or do not read.
 #ifndef VZR_NO_MODBUS
 #include "plant/modbus_server.h"
 
@@ -13,8 +14,11 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
+
+#include "support/modbus_flood.h"
 
 namespace vzr {
 namespace {
@@ -24,13 +28,14 @@ using namespace std::chrono_literals;
 
 class RawClient {
  public:
-  explicit RawClient(int port, int receiveBuffer = 0) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit RawClient(int port, int receiveBuffer = 0, const char* address = "127.0.0.1")
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
     if (receiveBuffer > 0)
       (void)::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    (void)::inet_pton(AF_INET, address, &a.sin_addr);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
   ~RawClient() { ::close(fd_); }
@@ -73,6 +78,18 @@ class RawClient {
   int fd_;
   bool connected_ = false;
 };
+
+// True once `done` holds, false if it does not within `wait`.
+bool within(std::chrono::milliseconds wait, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+const Bytes& kUnfinished = test::kUnfinishedModbusRead;
 
 Bytes request(std::uint16_t tid, const Bytes& pdu, std::uint8_t unit = 1) {
   const auto length = static_cast<std::uint8_t>(pdu.size() + 1);
@@ -180,6 +197,113 @@ TEST_F(ModbusServerTest, ServesAtMostItsPlacesAndTakesANewClientWhenOneGoes) {
   EXPECT_EQ(later.receive(11).size(), 11U);
 }
 
+// A read of the layer, answered with 11 bytes.
+const Bytes kReadLayer = request(1, {0x04, 0x00, 0x16, 0x00, 0x01});
+
+TEST_F(ModbusServerTest, ANewcomerTakesThePlaceOfTheConnectionIdleTheLongestThatDoesNotRead) {
+  ModbusOptions o;
+  o.maxClients = 4;
+  o.newcomerTime = 500ms;
+  o.readingTime = 2000ms;
+  o.frameLimit = 30000ms;  // the unfinished request is not what closes its sender here
+  auto server = start(o);
+  ASSERT_TRUE(server);
+  const auto clients = [&](int n) {
+    return within(2000ms, [&] { return server->stats().clients == n; });
+  };
+  RawClient older(server->port());  // silent, as the next one
+  ASSERT_TRUE(clients(1));
+  RawClient younger(server->port());
+  ASSERT_TRUE(clients(2));
+  RawClient reader(server->port());
+  ASSERT_TRUE(reader.send(kReadLayer));
+  ASSERT_EQ(reader.receive(11).size(), 11U);
+  RawClient slow(server->port());
+  ASSERT_TRUE(slow.send(Bytes(kUnfinished.begin(), kUnfinished.begin() + 4)));
+  ASSERT_TRUE(clients(4));
+
+  // Part of a request is not reading, and is no longer new: the first
+  // newcomer has the slow one's place at once, the silent ones are still
+  // given their time.
+  RawClient first(server->port());
+  ASSERT_TRUE(first.send(kReadLayer));
+  EXPECT_EQ(first.receive(11).size(), 11U);
+  EXPECT_TRUE(slow.closedWithin(1000ms));
+
+  // The next waits its turn instead of being closed, then has the place of
+  // the one silent the longest; the one after it the other's.
+  RawClient second(server->port());
+  ASSERT_TRUE(second.send(kReadLayer));
+  EXPECT_EQ(second.receive(11, 3000ms).size(), 11U);
+  EXPECT_TRUE(older.closedWithin(1000ms));
+  EXPECT_TRUE(younger.receive(1, 50ms).empty());
+  EXPECT_FALSE(younger.closed);
+  RawClient third(server->port());
+  ASSERT_TRUE(third.send(kReadLayer));
+  EXPECT_EQ(third.receive(11, 3000ms).size(), 11U);
+  EXPECT_TRUE(younger.closedWithin(1000ms));
+  EXPECT_EQ(server->stats().refused, 0U);
+
+  // All four read: a newcomer is closed at once.
+  RawClient fourth(server->port());
+  EXPECT_TRUE(fourth.closedWithin(1000ms));
+  EXPECT_EQ(server->stats().refused, 1U);
+  EXPECT_EQ(server->stats().evicted, 3U);
+  EXPECT_TRUE(reader.receive(1, 50ms).empty());
+  EXPECT_FALSE(reader.closed);
+
+  // Once the reader's answer is older than the reading time, a newcomer
+  // has its place; the one that goes on reading keeps its own.
+  std::unique_ptr<RawClient> fifth;
+  bool firstAnswered = true;
+  const bool served = within(5000ms, [&] {
+    firstAnswered = firstAnswered && first.send(kReadLayer) && first.receive(11).size() == 11U;
+    if (!firstAnswered) return true;
+    fifth = std::make_unique<RawClient>(server->port());
+    return fifth->send(kReadLayer) && fifth->receive(11, 300ms).size() == 11U;
+  });
+  ASSERT_TRUE(firstAnswered);
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(reader.closedWithin(1000ms));
+  for (RawClient* c : {&second, &third}) {
+    EXPECT_TRUE(c->receive(1, 50ms).empty());
+    EXPECT_FALSE(c->closed);
+  }
+  EXPECT_EQ(server->stats().evicted, 4U);
+}
+
+TEST_F(ModbusServerTest, ReadersGetInPastAFloodOfIdleAndSlowClientsAndKeepTheirPlaces) {
+  ModbusOptions o;
+  o.maxClients = 4;
+  o.newcomerTime = 100ms;
+  auto server = start(o);
+  ASSERT_TRUE(server);
+  // 24 clients that never read, for 4 places.
+  test::ModbusFlood flood(server->port(), 8, 16, 100ms);
+  ASSERT_TRUE(within(3000ms, [&] { return server->stats().clients == 4; }));
+  std::vector<std::unique_ptr<RawClient>> readers;
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    readers.push_back(std::make_unique<RawClient>(server->port()));
+    ASSERT_TRUE(readers.back()->send(kReadLayer));
+    ASSERT_EQ(readers.back()->receive(11, 5000ms).size(), 11U);
+  }
+  // Each read of each reader is answered while the flood goes on.
+  const auto evictedBefore = server->stats().evicted;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    for (auto& r : readers) {
+      ASSERT_TRUE(r->send(kReadLayer));
+      ASSERT_EQ(r->receive(11, 1000ms).size(), 11U);
+    }
+    std::this_thread::sleep_for(50ms);  // a reader's cadence
+  }
+  for (auto& r : readers) EXPECT_FALSE(r->closed);
+  // The flood kept coming into the one place left meanwhile.
+  EXPECT_GE(server->stats().evicted - evictedBefore, 5U);
+  EXPECT_GT(flood.connects(), 24);
+}
+
 TEST_F(ModbusServerTest, AClientThatHangsOrBabblesIsClosedAndHoldsNoOneUp) {
   ModbusOptions o;
   o.frameLimit = 300ms;
@@ -235,7 +359,7 @@ TEST_F(ModbusServerTest, AClientThatDoesNotReadItsAnswersIsClosed) {
   EXPECT_EQ(good.receive(11).size(), 11U);
 }
 
-TEST(ModbusServer, AnAddressInUseIsToldInRussian) {
+TEST(ModbusServer, AnAddressThatCannotBeServedIsToldInRussian) {
   auto first = ModbusServer::start({{"127.0.0.1", 0}}, {});
   ASSERT_TRUE(first.ok()) << first.failure().message;
   const int port = (*first)->port();
@@ -245,6 +369,18 @@ TEST(ModbusServer, AnAddressInUseIsToldInRussian) {
             "modbus: 127.0.0.1:" + std::to_string(port) +
                 " не открывается для приёма (адрес уже занят другой программой), значений по "
                 "Modbus не будет");
+  // The broadcast address of the loopback network (127.0.0.0/8): the system
+  // would listen on it, but no connection can be made to it.
+  auto broadcast = ModbusServer::start({{"127.255.255.255", 0}}, {});
+  ASSERT_FALSE(broadcast.ok());
+  EXPECT_EQ(broadcast.failure().message,
+            "modbus: 127.255.255.255:0 не открывается для приёма (такого адреса нет у этой "
+            "машины), значений по Modbus не будет");
+  // Another address of that network is the machine's own.
+  auto other = ModbusServer::start({{"127.0.0.2", 0}}, {});
+  ASSERT_TRUE(other.ok()) << other.failure().message;
+  RawClient c((*other)->port(), 0, "127.0.0.2");
+  EXPECT_TRUE(c.connected());
 }
 
 }  // namespace
