@@ -1,5 +1,7 @@
 #include "plant/mqtt_password.h"
 
+#include <algorithm>
+
 #include "io/file_io.h"
 
 namespace vzr {
@@ -22,9 +24,12 @@ Result<std::string> passwordOfFile(std::string_view bytes) {
 
 Result<std::string> readPasswordFile(const std::string& path) {
   // The first line is all that is used: a file far longer is read no further.
-  const auto head = readFileHead(path, kLongestPassword + 8);
+  auto head = readFileHead(path, kLongestPassword + 8);
   if (!head) return head.failure();
   auto password = passwordOfFile(head->bytes);
+  // No copy of it is left behind in memory that is given back.
+  std::string& bytes = head.value().bytes;
+  std::fill(bytes.begin(), bytes.end(), '\0');
   if (!password) return Failure{0, path + ": " + password.failure().message};
   return password;
 }

@@ -174,7 +174,7 @@ struct MqttPublisher::Shared {
     if (!options.passwordFile.empty()) {
       auto read = readPasswordFile(options.passwordFile);
       if (!read) return "файл пароля (mqtt_password_file) не прочитан: " + read.failure().message;
-      password = std::move(*read);
+      password = std::move(read).value();
     }
     const int rc =
         lib.username_pw_set(mosq, options.user.c_str(), password ? password->c_str() : nullptr);

@@ -407,7 +407,7 @@ MqttRelay::MqttRelay(std::shared_ptr<Shared> shared) : shared_(std::move(shared)
 Result<std::unique_ptr<MqttRelay>> MqttRelay::open(std::string host, int port, bool tls,
                                                    RelayLimits limits) {
   auto s = std::make_shared<Shared>(std::move(host), port, tls, limits);
-  const Failure noRoom{0, "mqtt: нет ресурсов системы для связи с брокером MQTT"};
+  const Failure noRoom{0, "нет ресурсов системы для связи с брокером"};
   s->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s->listener < 0) return noRoom;
   sockaddr_in a{};
