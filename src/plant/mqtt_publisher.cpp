@@ -53,11 +53,6 @@ std::int64_t steadyMs() {
 
 }  // namespace
 
-int brokerPort(const MqttOptions& options) {
-  return options.broker.port.value_or(options.caFile.empty() ? kDefaultMqttPort
-                                                             : kDefaultMqttTlsPort);
-}
-
 struct MqttPublisher::Shared {
   Shared(MqttOptions o, const MosquittoLibrary& l)
       : lib(l),

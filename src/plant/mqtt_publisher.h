@@ -44,7 +44,10 @@ struct MqttOptions {
 };
 
 /// The port the broker is reached on: the one given, else 1883, or 8883 with TLS.
-int brokerPort(const MqttOptions& options);
+inline int brokerPort(const MqttOptions& options) {
+  return options.broker.port.value_or(options.caFile.empty() ? kDefaultMqttPort
+                                                             : kDefaultMqttTlsPort);
+}
 
 /// Publishes each frame's values to an MQTT broker (QoS 0, topic liveTopic)
 /// and keeps a retained "online" on statusTopic while connected, said anew
