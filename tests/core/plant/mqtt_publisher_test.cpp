@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -202,6 +203,35 @@ TEST_F(MqttPublisherTest, EachTroubleIsToldInWordsOfItsOwn) {
     const auto notice = noticeOf(publisher, 5000);
     ASSERT_TRUE(notice);
     EXPECT_NE(notice->text.find(c.reason), std::string::npos) << notice->text;
+  }
+}
+
+// Descriptors open in this process.
+int openDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
+TEST_F(MqttPublisherTest, AttemptsGivenUpOnASilentBrokerLeaveNothingOpen) {
+  // A broker that takes connections and never answers, as a frozen one: each
+  // attempt is given up, plain or in the middle of its TLS handshake.
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "TLS" : "plain");
+    auto broker = ScriptedBroker::start([](BrokerConnection& c, int) { c.waitClosed(30000); });
+    ASSERT_TRUE(broker.ok()) << broker.failure().message;
+    test::TempDir dir;
+    // Any file will do: the handshake never gets as far as the certificate.
+    test::writeFile(dir.file("ca.pem"), "-----BEGIN CERTIFICATE-----\n");
+    MqttOptions o = options((*broker)->port());
+    if (tls) o.caFile = dir.file("ca.pem");
+    MqttPublisher publisher(o, time_, dialogs_, lib_);
+    ASSERT_TRUE(eventually([&] { return (*broker)->connections() >= 1; }, 5000));
+    const int before = openDescriptors();
+    ASSERT_TRUE(eventually([&] { return (*broker)->connections() >= 4; }, 30000))
+        << (*broker)->connections();
+    EXPECT_LE(openDescriptors(), before + 1);
   }
 }
 
