@@ -1,5 +1,6 @@
 #include "app/extras_settings.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/number_reading.h"
@@ -15,6 +16,13 @@ namespace {
 // also the CR of a CR LF line end.
 constexpr std::string_view kLeadingBlanks = " \t";
 constexpr std::string_view kTrailingBlanks = " \t\r";
+// The most MQTT carries in a user name.
+constexpr std::size_t kLongestMqttUser = 65535;
+
+bool hasControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
 
 }  // namespace
 
@@ -65,10 +73,26 @@ ExtrasFile parseExtrasFile(std::string_view bytes) {
       }
     } else if (key == "mqtt") {
       auto t = parseMqttTarget(value);
-      if (!t) {
+      if (value.find('@') != std::string_view::npos) {
+        problem(
+            "mqtt: имя пользователя и пароль в адресе брокера не принимаются: задайте "
+            "mqtt_user = ИМЯ и mqtt_password_file = файл, в первой строке которого пароль");
+      } else if (!t) {
         problem("mqtt: ожидается ХОСТ или ХОСТ:ПОРТ (порт от 1 до 65535)");
       } else {
         s.mqtt = *t;
+      }
+    } else if (key == "mqtt_user") {
+      if (value.empty() || value.size() > kLongestMqttUser || hasControl(value)) {
+        problem("mqtt_user: от 1 до 65535 байт без управляющих символов");
+      } else {
+        s.mqttUser = std::string(value);
+      }
+    } else if (key == "mqtt_password_file" || key == "mqtt_ca_file") {
+      if (value.empty()) {
+        problem("у " + key + " нет файла");
+      } else {
+        (key == "mqtt_password_file" ? s.mqttPasswordFile : s.mqttCaFile) = std::string(value);
       }
     } else if (key == "station") {
       if (!checkStation(value)) {
@@ -130,9 +154,21 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
     MqttOptions o;
     o.broker = *target;
     o.station = station.value_or(std::string(kDefaultStation));
+    o.user = file.mqttUser.value_or("");
+    o.caFile = file.mqttCaFile.value_or("");
+    if (file.mqttPasswordFile && o.user.empty()) {
+      problems.emplace_back(kPasswordWithoutUserProblem);
+    } else {
+      o.passwordFile = file.mqttPasswordFile.value_or("");
+    }
     x.mqtt = o;
-  } else if (station) {
-    problems.emplace_back(kStationWithoutMqttProblem);
+  } else {
+    if (station) problems.emplace_back(kStationWithoutMqttProblem);
+    for (const auto& [key, given] :
+         {std::pair{"mqtt_user", file.mqttUser.has_value()},
+          std::pair{"mqtt_password_file", file.mqttPasswordFile.has_value()},
+          std::pair{"mqtt_ca_file", file.mqttCaFile.has_value()}})
+      if (given) problems.push_back(std::string(key) + " указан без mqtt: он не действует");
   }
   x.alertPercent = pick(commandLine.alertPercent, file.alertPercent);
   if (const auto endpoint = pick(commandLine.modbus, file.modbus)) {

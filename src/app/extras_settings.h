@@ -17,8 +17,10 @@ namespace vzr {
 /// Name of the file of the additions' settings, beside the settings file in
 /// the data folder. Lines "key = value" (UTF-8); "#" or ";" begin a comment
 /// line. The keys: run_log (a folder), mqtt (HOST[:PORT]), station,
-/// crystal_blank_hz, crystal_end_hz, crystal_new_margin_hz, alert_at (a
-/// whole percent), modbus ([ADDRESS:]PORT). The program only reads it.
+/// mqtt_user, mqtt_password_file (a file whose first line is the password),
+/// mqtt_ca_file (PEM: TLS), crystal_blank_hz, crystal_end_hz,
+/// crystal_new_margin_hz, alert_at (a whole percent), modbus
+/// ([ADDRESS:]PORT). The program only reads it.
 inline constexpr std::string_view kExtrasFileName = "vzr-extras.ini";
 
 /// The additions' settings as one source (the file or the command line)
@@ -27,6 +29,10 @@ struct ExtrasSettings {
   std::optional<std::string> runLogDir;
   std::optional<MqttTarget> mqtt;
   std::optional<std::string> station;
+  /// Only in the file: a command line is no place for what opens the broker.
+  std::optional<std::string> mqttUser;
+  std::optional<std::string> mqttPasswordFile;
+  std::optional<std::string> mqttCaFile;
   std::optional<double> crystalBlankHz;
   std::optional<double> crystalEndHz;
   std::optional<double> crystalNewMarginHz;
@@ -65,7 +71,9 @@ struct Extras {
 /// The command line's settings over the file's. A blank frequency that is
 /// not above the end-of-life frequency gives the defaults of both, with a
 /// problem added to `problems`; so does a station without a broker from
-/// either source (kStationWithoutMqttProblem), which is then of no use. The
+/// either source (kStationWithoutMqttProblem), which is then of no use, and
+/// likewise a user name, password file or CA file; a password file without
+/// a user name is not used, with a problem. The
 /// new-crystal margin is defaultNewMarginHz of the frequencies taken unless
 /// set; one set at half their span or more gives that default, with a problem.
 Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLine,
@@ -74,6 +82,10 @@ Extras resolveExtras(const ExtrasSettings& file, const ExtrasSettings& commandLi
 /// The problem told when a station is given and no broker to publish to.
 inline constexpr std::string_view kStationWithoutMqttProblem =
     "station указана без mqtt: живые значения по MQTT не передаются";
+
+/// The problem told when a password file is given without a user name.
+inline constexpr std::string_view kPasswordWithoutUserProblem =
+    "mqtt_password_file указан без mqtt_user: пароль без имени пользователя не передаётся";
 
 /// The problem told when live values are asked for from a build without MQTT.
 inline constexpr std::string_view kNoMqttProblem =

@@ -113,13 +113,17 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
 #ifdef VZR_NO_MQTT
     problems.push_back(std::string(kNoMqttProblem));
 #else
-    if (auto publisher = startMqttPublisher(*extras.mqtt, ctx_.svc.clock); !publisher) {
+    if (auto publisher = startMqttPublisher(*extras.mqtt, ctx_.svc.clock, ctx_.svc.dialogs);
+        !publisher) {
       problems.push_back(publisher.failure().message);
     } else {
       publisher_ = publisher->get();
       live_ = std::move(publisher).value();
       observe(live_.get(), publisher_);
       ctx_.alertObservers.push_back(publisher_);
+      // Trouble with the broker is told with the next frame, or while the
+      // monitor is silent.
+      ctx_.silenceObservers.push_back(publisher_);
     }
 #endif
   }

@@ -49,6 +49,9 @@ std::string figure(const std::optional<double>& v, int decimals) {
 }  // namespace
 
 Result<MqttTarget> parseMqttTarget(std::string_view text) {
+  // The text is not repeated: it may hold a password.
+  if (text.find('@') != std::string_view::npos)
+    return Failure{0, std::string(kMqttCredentialsRefused)};
   const Failure noHost{0, "--mqtt expects HOST[:PORT], got \"" + std::string(text) + "\""};
   MqttTarget t;
   if (!text.empty() && text.front() == '[') {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,16 +15,24 @@ inline constexpr int kDefaultMqttPort = 1883;
 /// The station name when none is given.
 inline constexpr std::string_view kDefaultStation = "vzr";
 
+/// Why "USER:PASSWORD@HOST" is refused, for the console.
+inline constexpr std::string_view kMqttCredentialsRefused =
+    "--mqtt takes no user name or password: give them in vzr-extras.ini in the data folder "
+    "(mqtt_user = NAME, mqtt_password_file = a file whose first line is the password)";
+
 /// A broker to publish to.
 struct MqttTarget {
   std::string host;
-  int port = kDefaultMqttPort;
+  /// None: the default, kDefaultMqttPort or the one for TLS.
+  std::optional<int> port;
   friend bool operator==(const MqttTarget&, const MqttTarget&) = default;
 };
 
 /// Reads "HOST", "HOST:PORT", "[IPv6]" or "[IPv6]:PORT" (port 1..65535).
-/// Fails, with a message for the console, on an empty host, a bad port or a
-/// bare IPv6 address with a port that cannot be told apart from it.
+/// Fails, with a message for the console, on an empty host, a bad port, a
+/// bare IPv6 address with a port that cannot be told apart from it, and a
+/// user name or password before the host ("USER:PASSWORD@HOST"), which
+/// belong in the settings file, not on a command line that anyone may list.
 Result<MqttTarget> parseMqttTarget(std::string_view text);
 
 /// Checks a station name: 1..64 bytes of UTF-8 without "/", "+", "#" and

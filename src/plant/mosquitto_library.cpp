@@ -22,20 +22,23 @@ Result<MosquittoLibrary> loadMosquittoLibrary(const std::string& name) {
   void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return notLoaded(name);
   MosquittoLibrary f;
-  const bool all = take(library, "mosquitto_lib_init", f.lib_init) &&
-                   take(library, "mosquitto_new", f.create) &&
-                   take(library, "mosquitto_destroy", f.destroy) &&
-                   take(library, "mosquitto_int_option", f.int_option) &&
-                   take(library, "mosquitto_will_set", f.will_set) &&
-                   take(library, "mosquitto_connect_callback_set", f.connect_callback_set) &&
-                   take(library, "mosquitto_disconnect_callback_set", f.disconnect_callback_set) &&
-                   take(library, "mosquitto_publish_callback_set", f.publish_callback_set) &&
-                   take(library, "mosquitto_reconnect_delay_set", f.reconnect_delay_set) &&
-                   take(library, "mosquitto_connect_async", f.connect_async) &&
-                   take(library, "mosquitto_loop_start", f.loop_start) &&
-                   take(library, "mosquitto_loop_stop", f.loop_stop) &&
-                   take(library, "mosquitto_publish", f.publish) &&
-                   take(library, "mosquitto_disconnect", f.disconnect);
+  const bool all =
+      take(library, "mosquitto_lib_init", f.lib_init) && take(library, "mosquitto_new", f.create) &&
+      take(library, "mosquitto_destroy", f.destroy) &&
+      take(library, "mosquitto_threaded_set", f.threaded_set) &&
+      take(library, "mosquitto_int_option", f.int_option) &&
+      take(library, "mosquitto_will_set", f.will_set) &&
+      take(library, "mosquitto_username_pw_set", f.username_pw_set) &&
+      take(library, "mosquitto_tls_set", f.tls_set) &&
+      take(library, "mosquitto_socks5_set", f.socks5_set) &&
+      take(library, "mosquitto_connect_callback_set", f.connect_callback_set) &&
+      take(library, "mosquitto_disconnect_callback_set", f.disconnect_callback_set) &&
+      take(library, "mosquitto_publish_callback_set", f.publish_callback_set) &&
+      take(library, "mosquitto_log_callback_set", f.log_callback_set) &&
+      take(library, "mosquitto_connect", f.connect) &&
+      take(library, "mosquitto_reconnect", f.reconnect) &&
+      take(library, "mosquitto_loop", f.loop) && take(library, "mosquitto_publish", f.publish) &&
+      take(library, "mosquitto_disconnect", f.disconnect);
   if (!all) return notLoaded(name);
   return f;
 }

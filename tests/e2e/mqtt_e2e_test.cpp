@@ -6,23 +6,31 @@
 // values does not load the MQTT library at all.
 #include <signal.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "gui/application.h"
+#include "plant/broker_trouble.h"
 #include "sim/pty_monitor.h"
 #include "support/mqtt_broker.h"
+#include "support/scripted_broker.h"
 #include "support/stale_box_closer.h"
 
 using vzr::gui::Application;
+using vzr::test::BrokerConnection;
 using vzr::test::MqttBroker;
 using vzr::test::MqttSubscriber;
+using vzr::test::ScriptedBroker;
 
 namespace {
 
@@ -42,6 +50,86 @@ std::vector<MqttSubscriber::Message> on(const MqttSubscriber& sub, const std::st
 std::string lastStatus(const MqttSubscriber& sub) {
   const auto s = on(sub, "vzr/e2e/status");
   return s.empty() ? std::string() : s.back().payload;
+}
+
+// A visible notice of trouble with the broker, if one stands.
+QMessageBox* notice() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* box = qobject_cast<QMessageBox*>(w);
+        box && box->isVisible() &&
+        box->windowTitle() ==
+            QString::fromUtf8(vzr::kMqttTroubleTitle.data(), vzr::kMqttTroubleTitle.size()))
+      return box;
+  return nullptr;
+}
+
+void writeText(const QString& path, const QString& text) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(text.toUtf8());
+}
+
+// Runs a helper program; true when it ended well.
+bool run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+    return false;
+  }
+  return true;
+}
+
+// A throw-away certificate authority, a certificate it signs for the broker
+// at 127.0.0.1, and another authority, made by the openssl program; and the
+// broker's password file (mosquitto_passwd) with "coater" and "reader".
+struct Certificates {
+  QTemporaryDir temp;
+  QString dir, ca, cert, key, otherCa, passwords;
+};
+
+bool makeCertificates(Certificates& c) {
+  if (!QFile::exists(VZR_OPENSSL_PATH) || !QFile::exists(VZR_MOSQUITTO_PASSWD_PATH)) {
+    qWarning("openssl or mosquitto_passwd is missing: run scripts/setup.sh");
+    return false;
+  }
+  c.dir = c.temp.path();
+  c.ca = c.dir + "/ca.crt";
+  c.cert = c.dir + "/broker.crt";
+  c.key = c.dir + "/broker.key";
+  c.otherCa = c.dir + "/other.crt";
+  c.passwords = c.dir + "/passwords";
+  const QStringList ec{"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
+  writeText(c.dir + "/san.cnf", "subjectAltName=IP:127.0.0.1\n");
+  const bool made =
+      run(VZR_OPENSSL_PATH, QStringList{"req", "-x509"} + ec +
+                                QStringList{"-keyout", c.dir + "/ca.key", "-out", c.ca, "-days",
+                                            "2", "-subj", "/CN=vzr test CA"}) &&
+      run(VZR_OPENSSL_PATH, QStringList{"req", "-x509"} + ec +
+                                QStringList{"-keyout", c.dir + "/other.key", "-out", c.otherCa,
+                                            "-days", "2", "-subj", "/CN=another CA"}) &&
+      run(VZR_OPENSSL_PATH, QStringList{"req"} + ec +
+                                QStringList{"-keyout", c.key, "-out", c.dir + "/broker.csr",
+                                            "-subj", "/CN=vzr test broker"}) &&
+      run(VZR_OPENSSL_PATH,
+          {"x509", "-req", "-in", c.dir + "/broker.csr", "-CA", c.ca, "-CAkey", c.dir + "/ca.key",
+           "-CAcreateserial", "-out", c.cert, "-days", "2", "-extfile", c.dir + "/san.cnf"}) &&
+      run(VZR_MOSQUITTO_PASSWD_PATH, {"-b", "-c", c.passwords, "coater", "s3cret-пароль"}) &&
+      run(VZR_MOSQUITTO_PASSWD_PATH, {"-b", c.passwords, "reader", "r3ader"});
+  // A broker started as root reads them as the user it becomes.
+  QFile::setPermissions(c.dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                   QFileDevice::ExeOther);
+  for (const QString& f : QDir(c.dir).entryList(QDir::Files))
+    QFile::setPermissions(
+        c.dir + "/" + f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+  return made;
+}
+
+// The broker's listener with TLS by `c` and only the users of its password file.
+std::string tlsBroker(const Certificates& c) {
+  return QString("cafile %1\ncertfile %2\nkeyfile %3\nallow_anonymous false\npassword_file %4\n")
+      .arg(c.ca, c.cert, c.key, c.passwords)
+      .toStdString();
 }
 
 // The files mapped into a running process.
@@ -67,7 +155,9 @@ class MqttEndToEndTest : public QObject {
     if (!b) qWarning("%s", b.failure().message.c_str());
     return b ? std::move(b).value() : nullptr;
   }
-  std::unique_ptr<Application> program(int port) {
+  // The program against a fresh simulated monitor, publishing to the
+  // broker on `port`, or as vzr-extras.ini in `dataDir` says (port 0).
+  std::unique_ptr<Application> program(int port, const QString& dataDir = {}) {
     // The former monitor goes first: it takes its link with it.
     monitor_.reset();
     vzr::sim::MonitorOptions o;
@@ -76,9 +166,11 @@ class MqttEndToEndTest : public QObject {
     monitor_->start();
     vzr::CommandLine cl;
     cl.ports[1] = monitor_->devicePath();
-    cl.dataDir = dir_.path().toStdString();
-    cl.extras.mqtt = vzr::MqttTarget{"127.0.0.1", port};
-    cl.extras.station = kStation;
+    cl.dataDir = (dataDir.isEmpty() ? dir_.path() : dataDir).toStdString();
+    if (port != 0) {
+      cl.extras.mqtt = vzr::MqttTarget{"127.0.0.1", port};
+      cl.extras.station = kStation;
+    }
     auto app = std::make_unique<Application>(cl, cl.dataDir);
     if (!app->start().ok()) return nullptr;
     frames_ = 0;
@@ -312,6 +404,139 @@ class MqttEndToEndTest : public QObject {
     QVERIFY(maps.contains("libQt6Widgets"));
     QVERIFY2(!maps.contains("libmosquitto"), "the MQTT library is loaded without live values");
     QVERIFY(!maps.contains("libssl"));
+  }
+
+  void aHugePacketFromTheBrokerCostsTheProgramNoMemory() {
+    // The program subscribes to nothing, so a broker has nothing to send it
+    // but a few bytes a packet. This one answers the first connection, then
+    // starts a PUBLISH of 256 MiB (the most MQTT can say) and sends its
+    // bytes as fast as the program takes them.
+    constexpr std::uint64_t kHuge = (std::uint64_t{1} << 28) - 1;
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<bool> connected{false};
+    std::atomic<bool> finished{false};
+    auto made = ScriptedBroker::start([&](BrokerConnection& c, int index) {
+      if (c.readPacket().empty()) return;
+      c.send(ScriptedBroker::connack(0));
+      if (index == 0) {
+        for (int i = 0; i < 1500 && !connected.load(); ++i) QThread::msleep(20);
+        c.send(std::string{'\x30', '\xFF', '\xFF', '\xFF', '\x7F'});
+        sent.store(c.sendZeros(kHuge));
+        finished.store(true);
+      }
+      c.waitClosed(30000);
+    });
+    QVERIFY(made.ok());
+    ScriptedBroker& broker = **made;
+    QProcess p;
+    p.setProgram(VZR_PROGRAM_PATH);
+    p.setArguments({"--simulate", "--mqtt", QString("127.0.0.1:%1").arg(broker.port()), "-platform",
+                    "offscreen", "--data-dir", dir_.path()});
+    p.start();
+    QVERIFY(p.waitForStarted());
+    const int pid = static_cast<int>(p.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(broker.connections() >= 1, 10000);
+    // Started up and connected: the memory it needs for its work.
+    QTest::qWait(1500);
+    const std::uint64_t before = vzr::test::residentMemory(pid).peak;
+    QVERIFY(before > 0);
+    connected.store(true);
+    QTRY_VERIFY_WITH_TIMEOUT(finished.load(), 30000);
+    const std::uint64_t peak = vzr::test::residentMemory(pid).peak;
+    qInfo("peak resident set %llu -> %llu bytes; %llu bytes of the packet sent",
+          static_cast<unsigned long long>(before), static_cast<unsigned long long>(peak),
+          static_cast<unsigned long long>(sent.load()));
+    QVERIFY2(peak < before + (std::uint64_t{16} << 20),
+             "the program's memory grew with the packet");
+    QVERIFY2(sent.load() < (std::uint64_t{16} << 20), "the program took in the packet's bytes");
+    // The connection is given up and made again.
+    QTRY_VERIFY_WITH_TIMEOUT(broker.connections() >= 2, 20000);
+    p.kill();
+    QVERIFY(p.waitForFinished(5000));
+  }
+
+  void aUserAndPasswordFromAFileGoThroughTls() {
+    QTemporaryDir data;
+    Certificates c;
+    QVERIFY(makeCertificates(c));
+    writeText(c.dir + "/password", "s3cret-пароль\n");
+    const auto made = MqttBroker::startOn(VZR_MOSQUITTO_PATH, MqttBroker::freePort(), tlsBroker(c));
+    QVERIFY2(made.ok(), made.ok() ? "" : made.failure().message.c_str());
+    MqttBroker& b = **made;
+    writeText(data.filePath("vzr-extras.ini"),
+              QString("mqtt = 127.0.0.1:%1\nstation = e2e\nmqtt_user = coater\n"
+                      "mqtt_password_file = %2/password\nmqtt_ca_file = %3\n")
+                  .arg(b.port())
+                  .arg(c.dir, c.ca));
+    MqttSubscriber sub(b.port(), "vzr/e2e/#", {"reader", "r3ader", c.ca.toStdString()});
+    QTRY_VERIFY_WITH_TIMEOUT(sub.subscribed(), 5000);
+    auto app = program(0, data.path());
+    QVERIFY(app);
+    QTRY_COMPARE_WITH_TIMEOUT(lastStatus(sub), std::string("online"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(on(sub, "vzr/e2e/live").size() >= 10, 10000);
+    QCOMPARE(app->core().liveValues()->stats().connects, std::uint64_t{1});
+    QVERIFY(!notice());
+    // A client without the authority's word gets nothing from the listener.
+    MqttSubscriber plain(b.port(), "vzr/e2e/#", {"reader", "r3ader", ""});
+    QTest::qWait(1000);
+    QVERIFY(!plain.subscribed());
+  }
+
+  void whatStandsInTheWayOfTheBrokerIsTold() {
+    Certificates c;
+    QVERIFY(makeCertificates(c));
+    writeText(c.dir + "/password", "s3cret-пароль\n");
+    writeText(c.dir + "/wrong", "s3cret\n");
+    const auto made = MqttBroker::startOn(VZR_MOSQUITTO_PATH, MqttBroker::freePort(), tlsBroker(c));
+    QVERIFY2(made.ok(), made.ok() ? "" : made.failure().message.c_str());
+    const int port = (*made)->port();
+    struct Case {
+      const char* what;
+      QString settings;
+      const char* reason;
+    } cases[] = {
+        {"a wrong password",
+         QString("mqtt = 127.0.0.1:%1\nmqtt_user = coater\nmqtt_password_file = %2/wrong\n"
+                 "mqtt_ca_file = %3\n")
+             .arg(port)
+             .arg(c.dir, c.ca),
+         "брокер не принял имя пользователя или пароль"},
+        {"plain MQTT at the TLS port", QString("mqtt = 127.0.0.1:%1\n").arg(port),
+         "если он ждёт TLS, задайте mqtt_ca_file"},
+        {"another authority",
+         QString("mqtt = 127.0.0.1:%1\nmqtt_ca_file = %2\n").arg(port).arg(c.otherCa),
+         "не подтверждается центром сертификации"},
+        {"a name the certificate does not hold",
+         QString("mqtt = localhost:%1\nmqtt_ca_file = %2\n").arg(port).arg(c.ca),
+         "выдан не на имя «localhost»"},
+    };
+    for (const auto& k : cases) {
+      qInfo("%s", k.what);
+      QTemporaryDir data;
+      writeText(data.filePath("vzr-extras.ini"), k.settings);
+      auto app = program(0, data.path());
+      QVERIFY(app);
+      QTRY_VERIFY_WITH_TIMEOUT(notice(), 10000);
+      const QString text = notice()->text();
+      QVERIFY2(text.contains(QString::fromUtf8(k.reason)), qPrintable(text));
+      QVERIFY2(!text.contains("s3cret"), qPrintable(text));
+      QCOMPARE(app->core().liveValues()->stats().connects, std::uint64_t{0});
+      app.reset();
+      QTRY_VERIFY(!notice());
+    }
+  }
+
+  void credentialsOnTheCommandLineAreRefused() {
+    QProcess p;
+    p.setProgram(VZR_PROGRAM_PATH);
+    p.setArguments({"--simulate", "--mqtt", "coater:s3cret@127.0.0.1", "-platform", "offscreen",
+                    "--data-dir", dir_.path()});
+    p.start();
+    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(p.exitCode() != 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(err.contains("mqtt_password_file"), qPrintable(err));
+    QVERIFY2(!err.contains("s3cret"), qPrintable(err));
   }
 
   void theLastWillSaysOfflineWhenTheProgramDies() {

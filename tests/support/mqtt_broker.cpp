@@ -53,14 +53,16 @@ Result<std::unique_ptr<MqttBroker>> MqttBroker::start(const std::string& program
   return startOn(program, port);
 }
 
-Result<std::unique_ptr<MqttBroker>> MqttBroker::startOn(const std::string& program, int port) {
+Result<std::unique_ptr<MqttBroker>> MqttBroker::startOn(const std::string& program, int port,
+                                                        const std::string& settings) {
   if (::access(program.c_str(), X_OK) != 0)
     return Failure{0, "the MQTT broker \"" + program +
                           "\" is not there (install the mosquitto package: scripts/setup.sh)"};
   std::unique_ptr<MqttBroker> b(new MqttBroker(program, port));
-  writeFile(b->dir_.file("broker.conf"), "listener " + std::to_string(port) +
-                                             " 127.0.0.1\nallow_anonymous true\n"
-                                             "persistence false\nlog_dest none\n");
+  writeFile(b->dir_.file("broker.conf"),
+            "listener " + std::to_string(port) + " 127.0.0.1\n" +
+                (settings.empty() ? std::string("allow_anonymous true\n") : settings) +
+                "persistence false\nlog_dest none\n");
   if (Status st = b->launch(); !st) return st.failure();
   return b;
 }
@@ -116,10 +118,15 @@ void MqttBroker::thaw() {
   if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
-MqttSubscriber::MqttSubscriber(int port, const std::string& filter) : filter_(filter) {
+MqttSubscriber::MqttSubscriber(int port, const std::string& filter, const Access& access)
+    : filter_(filter) {
   mosquitto_lib_init();
   mosq_ = mosquitto_new(nullptr, true, this);
   if (mosq_ == nullptr) return;
+  if (!access.user.empty())
+    mosquitto_username_pw_set(mosq_, access.user.c_str(), access.password.c_str());
+  if (!access.caFile.empty())
+    mosquitto_tls_set(mosq_, access.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
   mosquitto_connect_callback_set(mosq_, &MqttSubscriber::onConnect);
   mosquitto_subscribe_callback_set(mosq_, &MqttSubscriber::onSubscribe);
   mosquitto_message_callback_set(mosq_, &MqttSubscriber::onMessage);

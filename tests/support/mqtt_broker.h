@@ -28,8 +28,11 @@ class MqttBroker {
   static Result<std::unique_ptr<MqttBroker>> start(const std::string& program);
   /// A loopback port that nothing listens on now (for a broker to come later).
   static int freePort();
-  /// Starts `program` on `port`.
-  static Result<std::unique_ptr<MqttBroker>> startOn(const std::string& program, int port);
+  /// Starts `program` on `port`. `settings`: lines of its configuration for
+  /// the listener (a TLS certificate) and the clients it lets in (a password
+  /// file), in place of the anonymous plain listener.
+  static Result<std::unique_ptr<MqttBroker>> startOn(const std::string& program, int port,
+                                                     const std::string& settings = {});
   ~MqttBroker();
   MqttBroker(const MqttBroker&) = delete;
   MqttBroker& operator=(const MqttBroker&) = delete;
@@ -61,8 +64,15 @@ class MqttSubscriber {
     std::string payload;
     bool retained = false;
   };
-  /// Connects to 127.0.0.1:port and subscribes (QoS 1); check connected().
-  MqttSubscriber(int port, const std::string& filter);
+  /// How it gets past a broker that asks: a user name and password, and
+  /// the certificate authority of its TLS listener (empty: plain).
+  struct Access {
+    std::string user;
+    std::string password;
+    std::string caFile;
+  };
+  /// Connects to 127.0.0.1:port and subscribes (QoS 1); check subscribed().
+  MqttSubscriber(int port, const std::string& filter, const Access& access = {});
   ~MqttSubscriber();
   MqttSubscriber(const MqttSubscriber&) = delete;
   MqttSubscriber& operator=(const MqttSubscriber&) = delete;

@@ -65,6 +65,95 @@ TEST(ExtrasFile, ReadsEveryKeyAndSaysWhichLinesItCannotTake) {
                         }));
 }
 
+TEST(ExtrasFile, TakesWhatOpensTheBrokerFromTheFileOnly) {
+  const ExtrasFile f = parseExtrasFile(
+      "mqtt = plant-broker\n"
+      "mqtt_user = coater 2\n"
+      "mqtt_password_file = /etc/vzr/mqtt password\n"
+      "mqtt_ca_file = /etc/vzr/plant-ca.pem\n"
+      "mqtt = operator:s3cret@plant-broker:1883\n"
+      "mqtt_user =\n"
+      "mqtt_user = a\tb\n"
+      "mqtt_password_file =\n"
+      "mqtt_ca_file =\n");
+  EXPECT_EQ(f.settings.mqtt, (MqttTarget{"plant-broker", std::nullopt}));
+  EXPECT_EQ(f.settings.mqttUser, "coater 2");
+  EXPECT_EQ(f.settings.mqttPasswordFile, "/etc/vzr/mqtt password");
+  EXPECT_EQ(f.settings.mqttCaFile, "/etc/vzr/plant-ca.pem");
+  EXPECT_EQ(f.problems, (std::vector<std::string>{
+                            "строка 5: mqtt: имя пользователя и пароль в адресе брокера не "
+                            "принимаются: задайте mqtt_user = ИМЯ и mqtt_password_file = файл, в "
+                            "первой строке которого пароль",
+                            "строка 6: mqtt_user: от 1 до 65535 байт без управляющих символов",
+                            "строка 7: mqtt_user: от 1 до 65535 байт без управляющих символов",
+                            "строка 8: у mqtt_password_file нет файла",
+                            "строка 9: у mqtt_ca_file нет файла",
+                        }));
+  for (const auto& p : f.problems) EXPECT_EQ(p.find("s3cret"), std::string::npos) << p;
+}
+
+TEST(ExtrasFile, CredentialsAndTlsGoWithTheBrokerWhereverItIsNamed) {
+  struct Case {
+    const char* what;
+    std::optional<MqttTarget> fileMqtt;
+    std::optional<MqttTarget> commandLineMqtt;
+    bool user, password, ca;
+    int port;  // the one reached; 0: no live values
+    std::vector<std::string> problems;
+  } cases[] = {
+      {"all in the file", MqttTarget{"b", {}}, {}, true, true, true, 8883, {}},
+      {"TLS on a port of its own", MqttTarget{"b", 9883}, {}, false, false, true, 9883, {}},
+      {"plain", MqttTarget{"b", {}}, {}, true, true, false, 1883, {}},
+      {"the command line's broker",
+       MqttTarget{"f", {}},
+       MqttTarget{"b", {}},
+       true,
+       true,
+       true,
+       8883,
+       {}},
+      {"a password without a user",
+       MqttTarget{"b", {}},
+       {},
+       false,
+       true,
+       false,
+       1883,
+       {std::string(kPasswordWithoutUserProblem)}},
+      {"no broker",
+       {},
+       {},
+       true,
+       true,
+       true,
+       0,
+       {"mqtt_user указан без mqtt: он не действует",
+        "mqtt_password_file указан без mqtt: он не действует",
+        "mqtt_ca_file указан без mqtt: он не действует"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExtrasSettings file;
+    file.mqtt = c.fileMqtt;
+    if (c.user) file.mqttUser = "coater";
+    if (c.password) file.mqttPasswordFile = "/etc/vzr/password";
+    if (c.ca) file.mqttCaFile = "/etc/vzr/ca.pem";
+    ExtrasSettings commandLine;
+    commandLine.mqtt = c.commandLineMqtt;
+    std::vector<std::string> problems;
+    const Extras x = resolveExtras(file, commandLine, problems);
+    EXPECT_EQ(problems, c.problems);
+    ASSERT_EQ(x.mqtt.has_value(), c.port != 0);
+    if (!x.mqtt) continue;
+    EXPECT_EQ(x.mqtt->broker.host, "b");
+    EXPECT_EQ(brokerPort(*x.mqtt), c.port);
+    EXPECT_EQ(x.mqtt->user, c.user ? "coater" : "");
+    // A password file without a user is not used.
+    EXPECT_EQ(x.mqtt->passwordFile, c.user && c.password ? "/etc/vzr/password" : "");
+    EXPECT_EQ(x.mqtt->caFile, c.ca ? "/etc/vzr/ca.pem" : "");
+  }
+}
+
 TEST(ExtrasFile, TheCommandLineWinsAndBadFrequenciesFallBackToTheDefaults) {
   ExtrasSettings file;
   file.runLogDir = "/file/logs";
@@ -236,6 +325,7 @@ TEST(ExtrasCommandLine, ErrorsSayWhatIsWrong) {
       {{"--mqtt", "host:x"},
        "--mqtt expects HOST[:PORT] with a port from 1 to 65535, got \"host:x\""},
       {{"--mqtt", "[::1"}, "--mqtt expects HOST[:PORT], got \"[::1\""},
+      {{"--mqtt", "operator:s3cret@broker"}, kMqttCredentialsRefused.data()},
       {{"--station", "a+b"},
        "station name \"a+b\" may not hold \"/\", \"+\", \"#\" or control characters"},
       {{"--station="}, "station name \"\" must have 1 to 64 bytes"},

@@ -12,12 +12,9 @@ TEST(MqttTarget, ReadsHostsAndPorts) {
     const char* text;
     MqttTarget target;
   } cases[] = {
-      {"broker", {"broker", 1883}},
-      {"broker:1884", {"broker", 1884}},
-      {"10.0.0.5:65535", {"10.0.0.5", 65535}},
-      {"[::1]", {"::1", 1883}},
-      {"[fe80::1]:8883", {"fe80::1", 8883}},
-      {"fe80::1", {"fe80::1", 1883}},
+      {"broker", {"broker", std::nullopt}},    {"broker:1884", {"broker", 1884}},
+      {"10.0.0.5:65535", {"10.0.0.5", 65535}}, {"[::1]", {"::1", std::nullopt}},
+      {"[fe80::1]:8883", {"fe80::1", 8883}},   {"fe80::1", {"fe80::1", std::nullopt}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -28,6 +25,18 @@ TEST(MqttTarget, ReadsHostsAndPorts) {
   for (const char* bad : {"", ":1", "h:", "h:0", "h:65536", "h:1x", "[]", "[::1]x", "[::1]:"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parseMqttTarget(bad).ok());
+  }
+}
+
+TEST(MqttTarget, RefusesCredentialsWithoutRepeatingThem) {
+  // Once taken for a bare IPv6 address; the password must not reach the console either.
+  for (const char* text : {"operator:s3cret@broker", "operator:s3cret@broker:1883",
+                           "operator@[::1]:1883", "@broker"}) {
+    SCOPED_TRACE(text);
+    const auto t = parseMqttTarget(text);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.failure().message, kMqttCredentialsRefused);
+    EXPECT_EQ(t.failure().message.find("s3cret"), std::string::npos);
   }
 }
 
