@@ -232,6 +232,19 @@ OsError flushFileData(const FileHandle& file) {
   return flushFile(file);
 }
 
+bool stillNamedBy(const FileHandle& file, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION open{};
+  if (!GetFileInformationByHandle(handleOf(file), &open) || open.nNumberOfLinks == 0) return false;
+  // No access asked for: the attributes only, whoever holds the file.
+  const FileHandle named = taken(
+      CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!named.isOpen() || !GetFileInformationByHandle(handleOf(named), &info)) return false;
+  return info.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
+         info.nFileIndexHigh == open.nFileIndexHigh && info.nFileIndexLow == open.nFileIndexLow;
+}
+
 OsError cutAt(const FileHandle& file, std::uint64_t size) {
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(size);

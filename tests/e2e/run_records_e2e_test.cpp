@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
@@ -117,7 +118,8 @@ class RunRecordsEndToEndTest : public QObject {
     const QStringList reasons{"button", "exit"};
     for (qsizetype i = 0; i < rows.size(); ++i) {
       const QJsonObject r = rows[i].toObject();
-      QCOMPARE(r.size(), 27);
+      QCOMPARE(r.size(), 28);
+      QVERIFY(QRegularExpression("^[0-9a-f]{16}$").match(r["run_id"].toString()).hasMatch());
       QCOMPARE(r["event"].toString(), QString("stop"));
       QCOMPARE(r["stop_reason"].toString(), reasons[i]);
       QCOMPARE(r["material"].toString(), QString("Ta2O5, \"B\""));
@@ -140,6 +142,7 @@ class RunRecordsEndToEndTest : public QObject {
       QVERIFY(picture.load(QDir(logs).filePath(png), "PNG"));
       QVERIFY(picture.width() > 100 && picture.height() > 100);
     }
+    QVERIFY(rows[0].toObject()["run_id"] != rows[1].toObject()["run_id"]);
     // The second run goes on from the first: one layer, one stored time.
     QCOMPARE(rows[0].toObject()["thickness_end_a"].toString(), QString::number(thickness, 'f', 1));
     QCOMPARE(rows[1].toObject()["thickness_start_a"].toString(),
