@@ -125,7 +125,12 @@ bool NoticeBox::event(QEvent* event) {
 
 void QtDialogs::notice(std::string_view text, std::string_view title) {
   if (beforeShow_) beforeShow_();
-  if (!notice_) standing_.clear();
+  // A box the operator closed (it goes once the event loop has its turn)
+  // has been read: the next notice begins a new one.
+  if (!noticeStanding()) {
+    standing_.clear();
+    notice_ = nullptr;
+  }
   const auto same = std::find_if(standing_.begin(), standing_.end(),
                                  [t = qs(title)](const auto& n) { return n.first == t; });
   if (same != standing_.end()) {

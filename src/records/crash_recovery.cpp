@@ -108,13 +108,27 @@ Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& cr
   std::error_code ec;
   const fs::path dir(std::u8string(folder.begin(), folder.end()));
   std::vector<std::string> markers;
+  std::vector<std::string> temporaries;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     // A link may name another folder's marker, whose run is that folder's.
     std::error_code linkError;
-    if (it->is_symlink(linkError) || it->path().extension() != ".open") continue;
-    markers.push_back(utf8(it->path()));
+    if (it->is_symlink(linkError)) continue;
+    const std::string path = utf8(it->path());
+    if (it->path().extension() == ".tmp" && it->path().stem().extension() == ".open") {
+      temporaries.push_back(path);
+    } else if (it->path().extension() == ".open") {
+      markers.push_back(path);
+    }
   }
   std::sort(markers.begin(), markers.end());
+  // A marker's temporary that its program let go: killed before the rename,
+  // so before the run's file was made; nothing of its run is on the disk.
+  for (const std::string& path : temporaries) {
+    auto opened = openToRead(path);
+    if (!opened || !tryLockFile(opened->file)) continue;
+    RunMarker gone{std::move(opened.value().file), path};
+    removeRunMarker(gone);
+  }
 
   // Read once, when the first marker needs it.
   std::optional<RecordedRuns> recorded;
@@ -161,10 +175,16 @@ Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& cr
     const std::int64_t startSeconds =
         static_cast<std::int64_t>(wholeNumber(f[C::layerSeconds], kCsvNumber).value_or(0.0));
     RecoveredRun run{f[C::runLogFile], wholeInteger<int>(f[C::layer]).value_or(0), {}};
-    if (auto log = readFileBytes(joinPath(folder, f[C::runLogFile])); log) {
+    const std::string logPath = joinPath(folder, f[C::runLogFile]);
+    if (auto log = readFileBytes(logPath); log) {
       run.endA = putEnd(*log, crystal, startSeconds, f);
     } else {
       out.problems.push_back(log.failure().message);
+      // The marker comes before the run's file: a program ended in between
+      // made none, and the line names no file that is not there.
+      if (!fs::exists(
+              fs::symlink_status(fs::path(std::u8string(logPath.begin(), logPath.end())), ec)))
+        f[C::runLogFile].clear();
     }
     auto wrote = appendSummaryLine(folder, f);
     if (!wrote) {

@@ -44,8 +44,8 @@ struct RunMarker {
 };
 
 /// Makes the marker at `path` holding `bytes`: written, flushed and locked
-/// under a temporary name first, then renamed, so that the name shows only
-/// a whole marker that is already locked.
+/// under a temporary name (its own with ".tmp" added) first, then renamed,
+/// so that the name shows only a whole marker that is already locked.
 Result<RunMarker> writeRunMarker(const std::string& path, std::string_view bytes);
 
 /// Removes the marker (its run is summarised) and lets it go. A marker whose

@@ -164,6 +164,9 @@ TEST_F(Recovered, AMarkerWithoutItsFileStillGetsTheStartsLine) {
   }
   for (const std::string& name : names())
     if (name.ends_with(".csv")) fs::remove(folder + "/" + name);
+  // And a marker's temporary, from a program killed before its rename (so
+  // before its run's file was made).
+  test::writeFile(folder + "/20260101T000009Z_layer002_SiO2.open.tmp", "event\r\n");
   Program next(folder, time, state);
   next.writer.flush();
   const auto l = lines();
@@ -171,6 +174,9 @@ TEST_F(Recovered, AMarkerWithoutItsFileStillGetsTheStartsLine) {
   EXPECT_EQ(l[0][C::event], "recovered");
   EXPECT_EQ(l[0][C::thicknessStartA], "10.5");
   EXPECT_EQ(l[0][C::thicknessEndA], "");
+  // The line names no file that is not there.
+  EXPECT_EQ(l[0][C::runLogFile], "");
+  EXPECT_EQ(names(), std::vector<std::string>{"runs.csv"});
   next.summary.tellFailure();
   EXPECT_EQ(next.dialogs.notices.size(), 1U);  // the missing file is told
 }
