@@ -241,8 +241,12 @@ bool stillNamedBy(const FileHandle& file, const std::string& path) {
                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
   if (!named.isOpen() || !GetFileInformationByHandle(handleOf(named), &info)) return false;
-  return info.dwVolumeSerialNumber == open.dwVolumeSerialNumber &&
-         info.nFileIndexHigh == open.nFileIndexHigh && info.nFileIndexLow == open.nFileIndexLow;
+  // Wine gives a serial of 0 for a handle whose file was renamed since it was
+  // opened (a marker is): the file's index, which the rename keeps, decides.
+  const bool sameVolume = info.dwVolumeSerialNumber == open.dwVolumeSerialNumber ||
+                          info.dwVolumeSerialNumber == 0 || open.dwVolumeSerialNumber == 0;
+  return sameVolume && info.nFileIndexHigh == open.nFileIndexHigh &&
+         info.nFileIndexLow == open.nFileIndexLow;
 }
 
 OsError cutAt(const FileHandle& file, std::uint64_t size) {

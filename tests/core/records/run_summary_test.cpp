@@ -14,6 +14,7 @@
 
 #include "base/sha256.h"
 #include "editor/field_input.h"
+#include "io/file_io.h"
 #include "link/port_opening.h"
 #include "runlog/run_log_format.h"
 #include "support/run_window.h"
@@ -298,7 +299,7 @@ TEST_F(Summary, AStopsFailureIsToldWhenItHappensAndAtTheExitInABox) {
   t.p.time.advance(100);
   ASSERT_EQ(t.p.dialogs.notices.size(), 1U);
   EXPECT_EQ(t.p.dialogs.notices[0].title, kRunSummaryFailedTitle);
-  EXPECT_NE(t.p.dialogs.notices[0].text.find(folder + "/runs.csv"), std::string::npos);
+  EXPECT_NE(t.p.dialogs.notices[0].text.find(joinPath(folder, "runs.csv")), std::string::npos);
 
   // The next start writes the line that waited; the episode is over.
   fs::remove(folder + "/runs.csv");

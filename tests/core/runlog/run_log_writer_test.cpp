@@ -208,6 +208,9 @@ TEST_F(RunLogFiles, ALineThatDoesNotFitIsCutOffWholeAndAFailureAfterASuccessIsTo
 
 #endif
 
+// Windows refuses to remove or rename a file, or its folder, while the run
+// holds it open.
+#ifndef _WIN32
 TEST_F(RunLogFiles, AFolderRemovedOrMovedDuringARunIsMadeAgainAndTheRunGoesOnInANewFile) {
   struct Case {
     const char* name;
@@ -246,6 +249,7 @@ TEST_F(RunLogFiles, AFolderRemovedOrMovedDuringARunIsMadeAgainAndTheRunGoesOnInA
     time.advance(10000);
   }
 }
+#endif
 
 TEST_F(RunLogFiles, WhatIsHandedOverIsOnTheDiskWhenTheWriterIsGone) {
   const auto run = start(1, "Ag");
