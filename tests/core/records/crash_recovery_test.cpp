@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -324,6 +325,63 @@ TEST_F(Recovered, ACopiedOrLinkedMarkerIsNotARunOfItsOwn) {
   Program third(folder, time, state);
   third.writer.flush();
   EXPECT_EQ(lines().size(), 1U);
+}
+#endif
+
+TEST_F(Recovered, ASummaryBegunByAnEarlierVersionKeepsItsColumns) {
+  // The header before run_id was added, and a run of that version that
+  // stopped, its marker left by a kill before its removal.
+  const std::string oldHeader =
+      kRunSummaryHeader.substr(0, kRunSummaryHeader.size() - 2 - std::string(",run_id").size()) +
+      "\r\n";
+  const std::string oldStop =
+      "stop,2026-01-01T00:00:00+00:00" + std::string(22, ',') + "old.csv,,,\r\n";
+  fs::create_directories(folder);
+  test::writeFile(folder + "/runs.csv", oldHeader + oldStop);
+  test::writeFile(folder + "/old.open", oldHeader + "recovered,2026-01-01T00:00:00+00:00" +
+                                            std::string(22, ',') + "old.csv,,,\r\n");
+  {
+    Program p(folder, time, state);
+    p.start(startReport());
+    seconds(p, {2.0});
+    p.stop({StopReason::Button, time.now(), 6, 20.5, 5799900.0, 0});
+  }
+  const std::string bytes = test::readFile(folder + "/runs.csv");
+  ASSERT_EQ(bytes.rfind(oldHeader + oldStop, 0), 0U);
+  // The new stop's line in the file's own 27 columns: no run_id there.
+  const std::string added = bytes.substr(oldHeader.size() + oldStop.size());
+  EXPECT_EQ(std::count(added.begin(), added.end(), ','), 26) << added;
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 2U);
+  EXPECT_EQ(l[1][C::event], "stop");
+  EXPECT_EQ(l[1][C::rateMean], "2.00");
+  // The old marker's run has its line (same file, same start): removed only.
+  EXPECT_FALSE(fs::exists(folder + "/old.open"));
+}
+
+#ifndef _WIN32
+TEST_F(Recovered, ARunWhoseFolderIsRemovedGoesOnBesideANewMarker) {
+  std::string runFile;
+  {
+    Program p(folder, time, state);
+    p.start(startReport());
+    seconds(p, {2.0});
+    p.writer.flush();
+    fs::remove_all(folder);
+    seconds(p, {4.0, 6.0});
+    p.writer.flush();
+    runFile = p.writer.stats().currentFile;
+    // The marker is made again beside the run's new file, so that a kill now
+    // loses nothing of what the new file holds.
+    ASSERT_TRUE(fs::exists(folder + "/" + markerPathFor(fs::path(runFile).filename().string())));
+  }
+  Program next(folder, time, state);
+  next.writer.flush();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 1U);
+  EXPECT_EQ(l[0][C::event], "recovered");
+  EXPECT_EQ(l[0][C::runLogFile], fs::path(runFile).filename().string());
+  EXPECT_EQ(l[0][C::rateMean], "5.00");  // the seconds the new file holds
 }
 #endif
 
