@@ -57,7 +57,6 @@ struct LatestFileWriter::Shared {
       bool began = false;
       {
         const std::lock_guard lock(mutex);
-        busy = false;
         stats.longestWrite = std::max(stats.longestWrite, took);
         if (st) {
           ++stats.written;
@@ -68,9 +67,13 @@ struct LatestFileWriter::Shared {
           if (began) untold = st.failure().message;
           failing = true;
         }
-        if (!waiting) idle.notify_all();
       }
+      // Before the writer counts as idle: whoever waited for it finds the
+      // telling handed over already.
       if (began && onUntold) onUntold();
+      const std::lock_guard lock(mutex);
+      busy = false;
+      if (!waiting) idle.notify_all();
     }
     const std::lock_guard lock(mutex);
     done = true;

@@ -44,10 +44,11 @@ Result<std::uint64_t> appendSummaryLine(const std::string& folder, const Summary
   } else {
     // The file's own columns, by name: a summary begun by an earlier version
     // of the program has fewer, and each line must match its header.
+    // (Read through a handle of its own: where the append handle stands
+    // after its look at the last byte differs between the platforms.)
     std::optional<std::vector<std::string>> columns;
-    const HeadRead head = readHead(file.file, kMostHeaderBytes);
-    if (head.error == 0) {
-      CsvRecords records(head.head.bytes);
+    if (const auto head = readFileHead(path, kMostHeaderBytes)) {
+      CsvRecords records(head->bytes);
       auto first = records.next();
       if (first && first->ended && first->fields &&
           std::find(first->fields->begin(), first->fields->end(), "event") != first->fields->end())
