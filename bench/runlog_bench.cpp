@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "bench_platform.h"
+#include "io/file_handle.h"
+#include "runlog/log_file.h"
 #include "runlog/run_log_format.h"
 #include "runlog/run_log_writer.h"
 
@@ -62,5 +64,31 @@ void BM_RunLogHour(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_RunLogHour)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What the writer pays each second to learn that its file is still where the
+// run's name says (not removed or moved away with its folder), beside what
+// the second's line itself costs: written and synced.
+void BM_RunLogFileInPlace(benchmark::State& st) {
+  QTemporaryDir dir;
+  const std::string path = dir.filePath("run.csv").toStdString();
+  auto file = vzr::LogFile::createNew(path);
+  if (!file) return st.SkipWithError(file.failure().message.c_str());
+  bool named = true;
+  for (auto _ : st) named = named && vzr::stillNamedBy(file->handle(), path);
+  if (!named) st.SkipWithError("the file was not named by its path");
+}
+BENCHMARK(BM_RunLogFileInPlace);
+
+void BM_RunLogLineSynced(benchmark::State& st) {
+  QTemporaryDir dir;
+  auto made = vzr::LogFile::createNew(dir.filePath("run.csv").toStdString());
+  if (!made) return st.SkipWithError(made.failure().message.c_str());
+  vzr::LogFile file = std::move(made).value();
+  const std::string line = vzr::runLogLine(sampleAt(1), 3600);
+  for (auto _ : st) {
+    if (!file.append(line)) return st.SkipWithError("the line was not written");
+  }
+}
+BENCHMARK(BM_RunLogLineSynced)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "app/settings_file.h"
@@ -25,6 +26,32 @@ namespace {
 
 // How long the offer at start-up waits for the crash recovery of the run log.
 constexpr std::chrono::milliseconds kRecoveryWait{2000};
+
+// What the writers' threads met and the window has not told yet, told as the
+// program ends: a notice would go with the window, so the operator's exit
+// tells it in a box; an exit by signal waits on nobody and tells it on
+// standard error.
+class ExitTelling : public Dialogs {
+ public:
+  ExitTelling(Dialogs& dialogs, ExitRequest by) : dialogs_(dialogs), by_(by) {}
+  void message(std::string_view text, std::string_view title) override {
+    if (by_ == ExitRequest::Operator) {
+      dialogs_.message(text, title);
+    } else {
+      std::fprintf(stderr, "vzr: %.*s: %.*s\n", int(title.size()), title.data(), int(text.size()),
+                   text.data());
+    }
+  }
+  bool question(std::string_view text, std::string_view title) override {
+    return by_ == ExitRequest::Operator && dialogs_.question(text, title);
+  }
+  void notice(std::string_view text, std::string_view title) override { message(text, title); }
+  bool showing() const override { return dialogs_.showing(); }
+
+ private:
+  Dialogs& dialogs_;
+  const ExitRequest by_;
+};
 
 }  // namespace
 
@@ -80,8 +107,8 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   forget(crystal_.get(), crystal_.get());
   const CrystalHistoryRead history = readCrystalHistory(dataDir);
   crystal_.reset();
-  crystalFile_ =
-      std::make_unique<CrystalHistoryFile>(crystalHistoryPath(dataDir), ctx_.svc.dialogs);
+  crystalFile_ = std::make_unique<CrystalHistoryFile>(crystalHistoryPath(dataDir), ctx_.svc.dialogs,
+                                                      ctx_.svc.poster);
   // A damaged file is replaced at once, so that it is told at this start only.
   if (history.problem) crystalFile_->save(history.history);
   crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, extras.crystal, history.history,
@@ -90,7 +117,8 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
   std::optional<std::string> stateProblem;
   if (!runState_) {
     RunStateRead last = readRunState(dataDir);
-    runState_ = std::make_unique<RunStateKeeper>(runStatePath(dataDir), ctx_.s, ctx_.svc.dialogs);
+    runState_ = std::make_unique<RunStateKeeper>(runStatePath(dataDir), ctx_.s, ctx_.svc.dialogs,
+                                                 ctx_.svc.poster);
     observe(runState_.get(), runState_.get());
     lastRunState_ = std::move(last.state);
     if (last.problem) {
@@ -100,11 +128,12 @@ void MainWindow::setUpExtras(const ExtrasSettings& commandLine) {
     }
   }
   if (!extras.runLogDir.empty() && !runLog_) {
-    runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs);
+    runLog_ = std::make_unique<RunLogWriter>(extras.runLogDir, ctx_.svc.clock, ctx_.svc.dialogs,
+                                             ctx_.svc.poster);
     observe(nullptr, runLog_.get());
-    runSummary_ =
-        std::make_unique<RunSummary>(extras.runLogDir, *runLog_, ctx_.s, ctx_.svc.clock,
-                                     ctx_.svc.dialogs, extras.crystal, ctx_.svc.snapshots);
+    runSummary_ = std::make_unique<RunSummary>(extras.runLogDir, *runLog_, ctx_.s, ctx_.svc.clock,
+                                               ctx_.svc.dialogs, extras.crystal, ctx_.svc.snapshots,
+                                               ctx_.svc.poster);
     observe(nullptr, runSummary_.get());
     ctx_.alertObservers.push_back(runSummary_.get());
     ctx_.linkObservers.push_back(runSummary_.get());
@@ -209,6 +238,11 @@ Status MainWindow::exit(ExitRequest by) {
   if (runState_ && resumeOffered_) runState_->save();
   if (crystalFile_) crystalFile_->settle();
   if (runState_) runState_->settle();
+  ExitTelling telling(ctx_.svc.dialogs, by);
+  if (runLog_) runLog_->tellFailure(telling);
+  if (runSummary_) runSummary_->tellFailure(telling);
+  if (crystalFile_) crystalFile_->tellFailure(telling);
+  if (runState_) runState_->tellFailure(telling);
   const Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.

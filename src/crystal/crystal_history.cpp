@@ -94,8 +94,10 @@ std::string crystalHistoryProblemText(const std::string& problem) {
          ".\nСчёт слоёв и нанесённой толщины на кварце начат заново.";
 }
 
-CrystalHistoryFile::CrystalHistoryFile(std::string path, Dialogs& dialogs)
-    : writer_(std::move(path)), dialogs_(dialogs) {}
+CrystalHistoryFile::CrystalHistoryFile(std::string path, Dialogs& dialogs, UiPoster* poster)
+    : dialogs_(dialogs),
+      relay_(poster, [this] { tellFailure(); }),
+      writer_(std::move(path), relay_.wake()) {}
 
 CrystalHistoryFile::~CrystalHistoryFile() = default;
 
@@ -103,12 +105,11 @@ void CrystalHistoryFile::save(const CrystalHistory& history) {
   writer_.save(crystalHistoryText(history));
 }
 
-void CrystalHistoryFile::tellFailure() {
+void CrystalHistoryFile::tellFailure(Dialogs& to) {
   const std::optional<std::string> why = writer_.takeUntold();
   if (!why) return;
-  dialogs_.notice(
-      std::string(kCrystalHistoryFailedText) + *why + std::string(kCrystalHistoryFailedEnd),
-      kCrystalHistoryFailedTitle);
+  to.notice(std::string(kCrystalHistoryFailedText) + *why + std::string(kCrystalHistoryFailedEnd),
+            kCrystalHistoryFailedTitle);
 }
 
 void CrystalHistoryFile::flush() {

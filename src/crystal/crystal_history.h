@@ -7,6 +7,7 @@
 #include "base/result.h"
 #include "io/latest_file_writer.h"
 #include "window/services.h"
+#include "window/ui_relay.h"
 
 namespace vzr {
 
@@ -67,12 +68,14 @@ inline constexpr std::string_view kCrystalHistoryFailedEnd =
 
 /// Keeps the history file up to date through a LatestFileWriter (atomic
 /// writes on a thread of its own, the newest history only). A write that
-/// fails is told once, by a notice that does not block; told again only
-/// after a write succeeded in between.
+/// fails is told once, by a notice that does not block, as soon as the
+/// writer's thread meets it (through `poster`); told again only after a write
+/// succeeded in between.
 class CrystalHistoryFile {
  public:
-  /// `path`: the file; `dialogs` tells failures, on the user-interface thread.
-  CrystalHistoryFile(std::string path, Dialogs& dialogs);
+  /// `path`: the file; `dialogs` tells failures, on the user-interface
+  /// thread; `poster`: none tells them only when tellFailure is called.
+  CrystalHistoryFile(std::string path, Dialogs& dialogs, UiPoster* poster = nullptr);
   /// Writes what is still waiting, for at most about two seconds; a disk
   /// that hangs longer is left to the thread, which ends when it is done.
   ~CrystalHistoryFile();
@@ -82,7 +85,9 @@ class CrystalHistoryFile {
   /// Hands `history` over to be written; returns at once.
   void save(const CrystalHistory& history);
   /// Tells a failure that has not been told yet. On the user-interface thread.
-  void tellFailure();
+  void tellFailure() { tellFailure(dialogs_); }
+  /// The same through `to` (the exit tells in a box or on standard error).
+  void tellFailure(Dialogs& to);
   /// Waits until everything handed over is written or has failed, then
   /// tells a failure. For tests and benchmarks.
   void flush();
@@ -98,8 +103,10 @@ class CrystalHistoryFile {
   Stats stats() const { return writer_.stats(); }
 
  private:
-  LatestFileWriter writer_;
   Dialogs& dialogs_;
+  // Before the writer whose thread wakes it, so that it goes after it.
+  UiRelay relay_;
+  LatestFileWriter writer_;
 };
 
 }  // namespace vzr

@@ -107,6 +107,7 @@ Status Application::start() {
   snapshots_ = std::make_unique<QtPlotSnapshots>(*canvases_[0], *canvases_[1]);
   services.snapshots = snapshots_.get();
   services.bell = &bell_;
+  services.poster = &poster_;
   core_ = std::make_unique<MainWindow>(state_, services);
   // The additions (run log files, live values) only when asked for; their
   // problems are told once the window stands.

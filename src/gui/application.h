@@ -64,6 +64,8 @@ class Application {
   std::unique_ptr<QtTimerFactory> timers_;
   QtClock clock_;
   QtBell bell_;
+  // Before the core, whose writers' threads post to it, so that it goes after them.
+  QtUiPoster poster_;
   std::unique_ptr<QtDialogs> dialogs_;
   std::unique_ptr<NoticeKeyGuard> noticeKeys_;
   std::unique_ptr<QtFileLocations> files_;

@@ -7,9 +7,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "base/application_title.h"
 #include "gui/notice_placement.h"
 
 namespace vzr::gui {
@@ -123,14 +125,41 @@ bool NoticeBox::event(QEvent* event) {
 
 void QtDialogs::notice(std::string_view text, std::string_view title) {
   if (beforeShow_) beforeShow_();
+  // A box the operator closed (it goes once the event loop has its turn)
+  // has been read: the next notice begins a new one.
+  if (!noticeStanding()) {
+    standing_.clear();
+    notice_ = nullptr;
+  }
+  const auto same = std::find_if(standing_.begin(), standing_.end(),
+                                 [t = qs(title)](const auto& n) { return n.first == t; });
+  if (same != standing_.end()) {
+    same->second = qs(text);
+  } else {
+    standing_.emplace_back(qs(title), qs(text));
+  }
+  // One notice as it is; several each under its title, the oldest first.
+  QString boxTitle = standing_.front().first;
+  QString boxText = standing_.front().second;
+  if (standing_.size() > 1) {
+    boxTitle = qs(kApplicationTitle);
+    boxText.clear();
+    for (const auto& [t, x] : standing_) {
+      if (!boxText.isEmpty()) boxText += QStringLiteral("\n\n");
+      boxText += t + QLatin1Char('\n') + x;
+    }
+  }
   if (!notice_) {
     // Parented so that it stays over the main window and closes with it.
-    notice_ = new NoticeBox(qs(title), qs(text), parent_, keepClear_);
+    notice_ = new NoticeBox(boxTitle, boxText, parent_, keepClear_);
   } else {
-    notice_->setWindowTitle(qs(title));
-    notice_->setText(qs(text));
+    notice_->setWindowTitle(boxTitle);
+    notice_->setText(boxText);
     // A longer text makes a larger box.
-    if (notice_->isVisible()) notice_->place();
+    if (notice_->isVisible()) {
+      notice_->adjustSize();
+      notice_->place();
+    }
   }
   notice_->show();
 }
@@ -154,6 +183,12 @@ std::int64_t QtClock::steadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+void QtUiPoster::post(std::function<void()> task) {
+  // Thread-safe: the call is queued to the thread the receiver lives on.
+  QMetaObject::invokeMethod(
+      &receiver_, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void QtBell::ring() {

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/event_hook.h"
@@ -39,7 +40,11 @@ class NoticeBox : public QMessageBox {
 };
 
 /// Message boxes with no icon: modal messages with one OK button, modal
-/// questions with "Да" and "Нет", and notices (NoticeBox).
+/// questions with "Да" and "Нет", and notices (NoticeBox). The notices stand
+/// in one box, so that all of them are readable and one place is kept clear
+/// of what the operator watches: each title once, with its latest text; the
+/// box closed by the operator has been read, and the next notice begins a
+/// new one.
 class QtDialogs : public Dialogs {
  public:
   /// beforeShow draws the window first, so the box stands over current values.
@@ -50,7 +55,9 @@ class QtDialogs : public Dialogs {
   /// Enter, Space and Escape answer no; only a click on "Да" (or Tab to it
   /// first) answers yes.
   bool question(std::string_view text, std::string_view title) override;
-  /// A notice while an earlier one is still open replaces its text.
+  /// A notice while earlier ones are still open is added to their box
+  /// (under its title, when there are several), or replaces the text of
+  /// the one of its title.
   void notice(std::string_view text, std::string_view title) override;
   /// The notice on screen, if any.
   NoticeBox* openNotice() const { return notice_; }
@@ -69,7 +76,19 @@ class QtDialogs : public Dialogs {
   int open_ = 0;
   AfterEvent beforeShow_;
   QPointer<NoticeBox> notice_;
+  // The notices in the box on screen, in the order they came: title, text.
+  std::vector<std::pair<QString, QString>> standing_;
   std::function<std::vector<QRect>()> keepClear_;
+};
+
+/// The user-interface thread for the program's other threads: each task is a
+/// queued call on an object of the poster's own, which lives on that thread.
+class QtUiPoster : public UiPoster {
+ public:
+  void post(std::function<void()> task) override;
+
+ private:
+  QObject receiver_;
 };
 
 /// Pending events run from inside a handler: every waiting event is handled

@@ -170,6 +170,11 @@ OsError flushFileData(const FileHandle& file);
 /// puts the position there.
 OsError cutAt(const FileHandle& file, std::uint64_t size);
 
+/// True while `path` (UTF-8) names the open `file`: false once the file was
+/// removed, or it or a folder on its path was renamed or removed, so that
+/// what is written to it no longer reaches a file under that name.
+bool stillNamedBy(const FileHandle& file, const std::string& path);
+
 /// The folder of the file at `path` (UTF-8), "." when the path names none.
 std::string folderOf(const std::string& path);
 

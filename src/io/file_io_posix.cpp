@@ -275,6 +275,14 @@ OsError flushFileData(const FileHandle& file) {
   return ::fdatasync(fdOf(file)) == 0 ? 0 : lastError();
 }
 
+bool stillNamedBy(const FileHandle& file, const std::string& path) {
+  struct stat open {};
+  struct stat named {};
+  if (::fstat(fdOf(file), &open) != 0 || open.st_nlink == 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 OsError cutAt(const FileHandle& file, std::uint64_t size) {
   const auto at = static_cast<off_t>(size);
   if (::ftruncate(fdOf(file), at) != 0 || ::lseek(fdOf(file), at, SEEK_SET) < 0) return lastError();

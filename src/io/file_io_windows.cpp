@@ -232,6 +232,23 @@ OsError flushFileData(const FileHandle& file) {
   return flushFile(file);
 }
 
+bool stillNamedBy(const FileHandle& file, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION open{};
+  if (!GetFileInformationByHandle(handleOf(file), &open) || open.nNumberOfLinks == 0) return false;
+  // No access asked for: the attributes only, whoever holds the file.
+  const FileHandle named = taken(
+      CreateFileW(widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!named.isOpen() || !GetFileInformationByHandle(handleOf(named), &info)) return false;
+  // Wine gives a serial of 0 for a handle whose file was renamed since it was
+  // opened (a marker is): the file's index, which the rename keeps, decides.
+  const bool sameVolume = info.dwVolumeSerialNumber == open.dwVolumeSerialNumber ||
+                          info.dwVolumeSerialNumber == 0 || open.dwVolumeSerialNumber == 0;
+  return sameVolume && info.nFileIndexHigh == open.nFileIndexHigh &&
+         info.nFileIndexLow == open.nFileIndexLow;
+}
+
 OsError cutAt(const FileHandle& file, std::uint64_t size) {
   LARGE_INTEGER at{};
   at.QuadPart = static_cast<LONGLONG>(size);

@@ -19,7 +19,8 @@ constexpr auto kLongestExitWait = std::chrono::seconds(2);
 }  // namespace
 
 struct LatestFileWriter::Shared {
-  explicit Shared(std::string file) : path(std::move(file)) {}
+  Shared(std::string file, std::function<void()> wake)
+      : path(std::move(file)), onUntold(std::move(wake)) {}
 
   // Guarded by mutex.
   std::mutex mutex;
@@ -34,6 +35,7 @@ struct LatestFileWriter::Shared {
   Stats stats;
 
   const std::string path;
+  const std::function<void()> onUntold;
 
   bool settled() const { return done || (!waiting.has_value() && !busy); }
 
@@ -52,17 +54,25 @@ struct LatestFileWriter::Shared {
       const auto t0 = SteadyClock::now();
       const Status st = writeFileAtomically(path, bytes);
       const auto took = SteadyClock::now() - t0;
+      bool began = false;
+      {
+        const std::lock_guard lock(mutex);
+        stats.longestWrite = std::max(stats.longestWrite, took);
+        if (st) {
+          ++stats.written;
+          failing = false;
+        } else {
+          ++stats.failed;
+          began = !failing;
+          if (began) untold = st.failure().message;
+          failing = true;
+        }
+      }
+      // Before the writer counts as idle: whoever waited for it finds the
+      // telling handed over already.
+      if (began && onUntold) onUntold();
       const std::lock_guard lock(mutex);
       busy = false;
-      stats.longestWrite = std::max(stats.longestWrite, took);
-      if (st) {
-        ++stats.written;
-        failing = false;
-      } else {
-        ++stats.failed;
-        if (!failing) untold = st.failure().message;
-        failing = true;
-      }
       if (!waiting) idle.notify_all();
     }
     const std::lock_guard lock(mutex);
@@ -71,8 +81,8 @@ struct LatestFileWriter::Shared {
   }
 };
 
-LatestFileWriter::LatestFileWriter(std::string path)
-    : shared_(std::make_shared<Shared>(path)), path_(std::move(path)) {
+LatestFileWriter::LatestFileWriter(std::string path, std::function<void()> onUntold)
+    : shared_(std::make_shared<Shared>(path, std::move(onUntold))), path_(std::move(path)) {
   // The thread holds the shared part, so it may outlive the writer when the
   // disk hangs at the exit.
   std::thread([shared = shared_] { shared->serve(); }).detach();

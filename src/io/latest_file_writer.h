@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,10 @@ namespace vzr {
 /// one start to the next (the crystal's history, the run state) use it.
 class LatestFileWriter {
  public:
-  /// `path`: the file (UTF-8).
-  explicit LatestFileWriter(std::string path);
+  /// `path`: the file (UTF-8). `onUntold`, when given, is called on the
+  /// writer's thread each time a failure episode begins (a reason for
+  /// takeUntold is there), so that the owner can tell it at once.
+  explicit LatestFileWriter(std::string path, std::function<void()> onUntold = {});
   /// Writes what is still waiting, for at most about two seconds; a disk
   /// that hangs longer is left to the thread, which ends when it is done.
   ~LatestFileWriter();

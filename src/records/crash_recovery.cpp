@@ -7,6 +7,7 @@
 
 #include "base/number_reading.h"
 #include "base/number_text.h"
+#include "io/csv.h"
 #include "io/file_handle.h"
 #include "io/file_io.h"
 #include "records/run_summary_format.h"
@@ -107,51 +108,94 @@ Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& cr
   std::error_code ec;
   const fs::path dir(std::u8string(folder.begin(), folder.end()));
   std::vector<std::string> markers;
+  std::vector<std::string> temporaries;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".open") markers.push_back(utf8(it->path()));
+    // A link may name another folder's marker, whose run is that folder's.
+    std::error_code linkError;
+    if (it->is_symlink(linkError)) continue;
+    const std::string path = utf8(it->path());
+    if (it->path().extension() == ".tmp" && it->path().stem().extension() == ".open") {
+      temporaries.push_back(path);
+    } else if (it->path().extension() == ".open") {
+      markers.push_back(path);
+    }
   }
   std::sort(markers.begin(), markers.end());
+  // A marker's temporary that its program let go: killed before the rename,
+  // so before the run's file was made; nothing of its run is on the disk.
+  for (const std::string& path : temporaries) {
+    auto opened = openToRead(path);
+    if (!opened || !tryLockFile(opened->file)) continue;
+    RunMarker gone{std::move(opened.value().file), path};
+    removeRunMarker(gone);
+  }
 
+  // Read once, when the first marker needs it.
+  std::optional<RecordedRuns> recorded;
   for (const std::string& path : markers) {
+    const fs::path name(std::u8string(path.begin(), path.end()));
     auto opened = openToRead(path);
     if (!opened) continue;  // gone meanwhile, or not a file
     // Held by a program whose run goes on, or being summarised by another.
     if (!tryLockFile(opened->file)) continue;
     // Another program summarised it and removed it before this one got the lock.
-    if (!fs::exists(fs::path(std::u8string(path.begin(), path.end())), ec)) continue;
+    if (!fs::exists(name, ec)) continue;
+    // A second name of a marker (a hard link) is not this folder's own.
+    if (fs::hard_link_count(name, ec) != 1) continue;
     const HeadRead read = readHead(opened->file, kMostMarkerBytes, opened->size);
     if (read.error != 0) {
       out.problems.push_back(path + ": " + osErrorReason(read.error));
       continue;
     }
-    std::string_view bytes = read.head.bytes;
-    bool ended = false;
-    const std::string_view header = nextLine(bytes, ended);
-    const std::string_view line = nextLine(bytes, ended);
-    auto fields = parseSummaryLine(header, line);
+    // Read as records: a marker of an earlier version may hold a line end
+    // in a quoted field (a material, the program's path).
+    CsvRecords records(read.head.bytes);
+    const auto header = records.next();
+    const auto line = records.next();
+    std::optional<SummaryFields> fields;
+    if (header && header->fields && line && line->fields)
+      fields = summaryFields(*header->fields, *line->fields);
     if (!fields || !plainName((*fields)[C::runLogFile])) {
       out.problems.push_back(path + ": не метка измерения");
       continue;
     }
     SummaryFields& f = *fields;
+    // A run's marker lies beside its file under its file's name: a copy
+    // under another name is not a run of its own.
+    if (utf8(name.filename()) != markerPathFor(f[C::runLogFile])) continue;
+    if (!recorded) recorded = recordedRuns(folder);
+    RunMarker marker{std::move(opened.value().file), path};
+    if (recorded->has(f)) {
+      // Its run has its line: the program ended between the line and the
+      // marker's removal.
+      removeRunMarker(marker);
+      continue;
+    }
     f[C::event] = "recovered";
     const std::int64_t startSeconds =
         static_cast<std::int64_t>(wholeNumber(f[C::layerSeconds], kCsvNumber).value_or(0.0));
     RecoveredRun run{f[C::runLogFile], wholeInteger<int>(f[C::layer]).value_or(0), {}};
-    if (auto log = readFileBytes(joinPath(folder, f[C::runLogFile])); log) {
+    const std::string logPath = joinPath(folder, f[C::runLogFile]);
+    if (auto log = readFileBytes(logPath); log) {
       run.endA = putEnd(*log, crystal, startSeconds, f);
     } else {
       out.problems.push_back(log.failure().message);
+      // The marker comes before the run's file: a program ended in between
+      // made none, and the line names no file that is not there.
+      if (!fs::exists(
+              fs::symlink_status(fs::path(std::u8string(logPath.begin(), logPath.end())), ec)))
+        f[C::runLogFile].clear();
     }
-    auto wrote = appendSummaryLine(folder, summaryLine(f));
+    auto wrote = appendSummaryLine(folder, f);
     if (!wrote) {
       out.problems.push_back(wrote.failure().message);
       continue;
     }
+    if (!f[C::runId].empty()) recorded->ids.insert(f[C::runId]);
+    recorded->files.emplace(f[C::runLogFile], f[C::startTime]);
     ++out.recovered;
     out.bytes += *wrote;
     out.runs.push_back(std::move(run));
-    RunMarker marker{std::move(opened.value().file), path};
     removeRunMarker(marker);
   }
   return out;

@@ -33,7 +33,12 @@ struct Recovery {
 /// marker (what the run started with) and the run's per-sample file (the
 /// last whole second logged, the rates of all of them), and is then removed;
 /// the per-sample file is only read. A marker whose line cannot be written
-/// is kept for the next start. `crystal` gives the crystal's life at the end.
+/// is kept for the next start. A marker whose run already has its line in
+/// the summary (the program ended between the line and the marker's
+/// removal) is removed without another line. What is not a run of this
+/// folder is left alone and not summarised: a symbolic link, a second hard
+/// link, a marker under another name than its run's file's (a copy).
+/// `crystal` gives the crystal's life at the end.
 Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& crystal);
 
 }  // namespace vzr

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "base/date_time_text.h"
 #include "base/number_text.h"
 #include "files/layer_program_file.h"
+#include "io/file_handle.h"
 #include "io/file_io.h"
 #include "records/crash_recovery.h"
 #include "records/summary_file.h"
@@ -54,54 +56,114 @@ struct RunSummary::Shared {
 
   // The records fail apart: the lines and markers, and the pictures.
   enum Kind { kLines, kPictures };
+  // Stops whose lines wait for the disk; beyond that the oldest one's marker
+  // is let go, for the next start to summarise its run.
+  static constexpr std::size_t kMostUnwritten = 16;
 
   // Guarded by mutex.
   mutable std::mutex mutex;
   std::array<bool, 2> failing{};
-  std::optional<std::string> untold;
+  std::array<std::optional<std::string>, 2> untold;
   Stats stats;
   std::vector<RecoveredRun> recovered;
+  // Set before the first task; wakes the summary on the user-interface thread.
+  std::function<void()> wake;
 
   // The writer thread's own.
-  RunMarker marker;
+  RunMarker marker;  // of the run going on
+  struct Unwritten {
+    SummaryFields fields;
+    RunMarker marker;  // held until the line is on the disk
+  };
+  std::deque<Unwritten> unwritten;
 
   // A failure starts an episode of its kind, told once; a success ends it.
   void failed(Kind kind, const std::string& why) {
-    const std::lock_guard lock(mutex);
-    if (failing[kind]) return;
-    failing[kind] = true;
-    if (!untold) untold = why;
+    {
+      const std::lock_guard lock(mutex);
+      if (failing[kind]) return;
+      failing[kind] = true;
+      untold[kind] = why;
+    }
+    if (wake) wake();
   }
   void succeeded(Kind kind) {
     const std::lock_guard lock(mutex);
     failing[kind] = false;
   }
+  void counted(std::uint64_t bytes) {
+    const std::lock_guard lock(mutex);
+    ++stats.linesWritten;
+    stats.bytesWritten += bytes;
+  }
 
-  void mark(const std::string& runFile, const SummaryFields& start) {
+  // The stops' lines that waited, in order; false when one still cannot be written.
+  bool writeUnwritten() {
+    while (!unwritten.empty()) {
+      auto wrote = appendSummaryLine(folder, unwritten.front().fields);
+      if (!wrote) {
+        failed(kLines, wrote.failure().message);
+        return false;
+      }
+      counted(*wrote);
+      succeeded(kLines);
+      removeRunMarker(unwritten.front().marker);
+      unwritten.pop_front();
+    }
+    return true;
+  }
+
+  bool mark(const std::string& runFile, const SummaryFields& start) {
+    // A stop's line that waited goes before anything of the next run.
+    (void)writeUnwritten();
+    const std::string path = markerPathFor(runFile);
+    if (marker.file.isOpen() && marker.path == path && stillNamedBy(marker.file, path)) return true;
+    // This run's marker beside a name it no longer takes, or beside a file
+    // that went away: a marker beside the new file takes its place.
     removeRunMarker(marker);
-    if (runFile.empty()) return;  // no per-sample file to recover from
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(
+            std::filesystem::path(std::u8string(path.begin(), path.end())), ec)))
+      return false;
     SummaryFields fields = start;
     fields[C::runLogFile] = baseName(runFile);
-    auto made = writeRunMarker(markerPathFor(runFile), kRunSummaryHeader + summaryLine(fields));
-    if (!made) return failed(kLines, made.failure().message);
+    auto made = writeRunMarker(path, kRunSummaryHeader + summaryLine(fields));
+    if (!made) {
+      failed(kLines, made.failure().message);
+      return true;
+    }
     marker = std::move(made).value();
+    return true;
   }
 
   void append(const std::string& runFile, SummaryFields fields, bool endsRun) {
     if (!runFile.empty()) fields[C::runLogFile] = baseName(runFile);
-    auto wrote = appendSummaryLine(folder, summaryLine(fields));
-    if (!wrote) {
-      // The marker stays: the next start summarises the run from its file.
-      if (endsRun) (void)marker.file.close();
-      return failed(kLines, wrote.failure().message);
+    if (writeUnwritten()) {
+      auto wrote = appendSummaryLine(folder, fields);
+      if (wrote) {
+        counted(*wrote);
+        succeeded(kLines);
+        if (endsRun) removeRunMarker(marker);
+        return;
+      }
+      failed(kLines, wrote.failure().message);
     }
-    {
-      const std::lock_guard lock(mutex);
-      ++stats.linesWritten;
-      stats.bytesWritten += *wrote;
+    // An alert's line is lost (and told); a stop's waits with its marker.
+    if (!endsRun) return;
+    unwritten.push_back({std::move(fields), std::move(marker)});
+    marker = RunMarker{};
+    if (unwritten.size() > kMostUnwritten) {
+      (void)unwritten.front().marker.file.close();
+      unwritten.pop_front();
     }
-    succeeded(kLines);
-    if (endsRun) removeRunMarker(marker);
+  }
+
+  // Lets every marker go (the process may end next): the next start
+  // summarises the runs whose lines did not get there.
+  void release() {
+    (void)marker.file.close();
+    for (Unwritten& u : unwritten) (void)u.marker.file.close();
+    unwritten.clear();
   }
 
   void picture(const std::string& runFile, const std::function<Status(const std::string&)>& job) {
@@ -131,31 +193,34 @@ struct RunSummary::Shared {
 
 RunSummary::RunSummary(std::string folder, RunLogWriter& writer, const ProgramState& state,
                        Clock& clock, Dialogs& dialogs, CrystalLifeSettings crystal,
-                       PlotSnapshots* snapshots)
+                       PlotSnapshots* snapshots, UiPoster* poster)
     : shared_(std::make_shared<Shared>(std::move(folder))),
       writer_(writer),
       state_(state),
       clock_(clock),
       dialogs_(dialogs),
       crystal_(crystal),
-      snapshots_(snapshots) {
+      snapshots_(snapshots),
+      relay_(poster, [this] { tellFailure(); }) {
+  shared_->wake = relay_.wake();
+  writer_.setCompanion([this](const RunStartReport& start) { return startRecords(start); });
   writer_.onWriterThread(
       [shared = shared_, crystal](const std::string&) { shared->recover(crystal); });
 }
 
 RunSummary::~RunSummary() {
+  writer_.setCompanion(nullptr);
   // The writer's thread lets go of the marker of a run that is still going
-  // (there is none after an exit, which stops the run first).
-  writer_.onWriterThread(
-      [shared = shared_](const std::string&) { (void)shared->marker.file.close(); });
+  // (there is none after an exit, which stops the run first) and of those
+  // whose lines are still waiting.
+  writer_.onWriterThread([shared = shared_](const std::string&) { shared->release(); });
 }
 
 std::string RunSummary::timeText(double days) {
   return isoLocalDateTimeText(days, clock_.utcOffsetSeconds(days));
 }
 
-void RunSummary::runStarted(const RunStartReport& start) {
-  tellFailure();
+BesideRunFile RunSummary::startRecords(const RunStartReport& start) {
   running_ = true;
   rateSum_ = 0.0;
   rateCount_ = 0;
@@ -176,9 +241,14 @@ void RunSummary::runStarted(const RunStartReport& start) {
   f[C::thicknessStartA] = patternText(start.thicknessA, 1, 1);
   f[C::frequencyStartHz] = patternText(start.frequencyHz, 1, 2);
   f[C::layerSeconds] = integerText(start.elapsedSeconds);
+  f[C::runId] = newRunId();
   putProgramSource(state_, f);
-  writer_.onWriterThread(
-      [shared = shared_, f](const std::string& runFile) { shared->mark(runFile, f); });
+  return [shared = shared_, f](const std::string& runFile) { return shared->mark(runFile, f); };
+}
+
+void RunSummary::runStarted(const RunStartReport&) {
+  // The start itself was taken by startRecords, which the writer asked first.
+  tellFailure();
 }
 
 void RunSummary::secondTaken(const RunSampleReport& sample) {
@@ -219,11 +289,9 @@ void RunSummary::runStopped(const RunStopReport& stop) {
   f[C::programChanged].clear();
   putProgramSource(state_, f);
   queueLine(std::move(f), true, snapshots_ ? snapshots_->take() : nullptr);
-  if (stop.reason != StopReason::Button) {
-    // The process ends next; the records of this stop go to the disk first.
-    (void)writer_.flushFor(kExitWait);
-    tellFailure();
-  }
+  // The process ends next; the records of this stop go to the disk first,
+  // and the exit tells what failed.
+  if (stop.reason != StopReason::Button) (void)writer_.flushFor(kExitWait);
 }
 
 void RunSummary::alertRaised(const AlertReport& alert) {
@@ -264,15 +332,21 @@ std::vector<RecoveredRun> RunSummary::recoveredRuns() const {
   return shared_->recovered;
 }
 
-void RunSummary::tellFailure() {
-  std::optional<std::string> why;
+void RunSummary::tellFailure(Dialogs& to) {
+  std::array<std::optional<std::string>, 2> why;
   {
     const std::lock_guard lock(shared_->mutex);
-    why = std::exchange(shared_->untold, std::nullopt);
+    why = std::exchange(shared_->untold, {});
   }
-  if (!why) return;
-  dialogs_.notice(std::string(kRunSummaryFailedText) + *why + std::string(kRunSummaryFailedEnd),
-                  kRunSummaryFailedTitle);
+  std::string reasons;
+  for (const auto& w : why) {
+    if (!w) continue;
+    if (!reasons.empty()) reasons += "; ";
+    reasons += *w;
+  }
+  if (reasons.empty()) return;
+  to.notice(std::string(kRunSummaryFailedText) + reasons + std::string(kRunSummaryFailedEnd),
+            kRunSummaryFailedTitle);
 }
 
 }  // namespace vzr

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vzr {
 
@@ -40,6 +41,10 @@ enum class SummaryColumn : std::size_t {
   programFile,     ///< the layer program's file as last loaded, saved or imported
   programSha256,   ///< of its bytes then
   programChanged,  ///< 1: the table was changed since
+  /// The run's own name (newRunId), the same on its marker, its alert lines
+  /// and the one line that ends it (stop or recovered). Last, so that the
+  /// columns of files written before it keep their places.
+  runId,
   count
 };
 
@@ -57,15 +62,32 @@ struct SummaryFields {
   const std::string& operator[](SummaryColumn c) const { return text[static_cast<std::size_t>(c)]; }
 };
 
-/// The fields as one CSV line ended by CR LF. A field holding a comma, a
-/// quote, a line end or a blank at either end is put in double quotes, its
-/// quotes doubled; other control characters become blanks.
+/// The fields as one CSV line ended by CR LF, under kRunSummaryHeader: the
+/// texts as appendCsvText writes them (control characters as blanks, in
+/// double quotes where they hold a comma, a quote or a blank at either end,
+/// an apostrophe before what a spreadsheet would run as a formula), the
+/// numbers as they stand (appendCsvNumber).
 std::string summaryLine(const SummaryFields& fields);
 
-/// The fields of a line under kRunSummaryHeader (a header of other columns
-/// is matched by name; unknown columns are passed over, missing ones stay
-/// empty). None when `header` has no event column or a quote is left open.
+/// The same line for a file whose header names `columns`, in their order
+/// (a summary begun by an earlier version of the program has fewer): a
+/// column of no known name is left empty.
+std::string summaryLine(const SummaryFields& fields, const std::vector<std::string>& columns);
+
+/// The fields of a line whose header names `columns` (matched by name;
+/// unknown columns are passed over, missing ones stay empty), as the writer
+/// was given them. None when the header has no event column.
+std::optional<SummaryFields> summaryFields(const std::vector<std::string>& columns,
+                                           const std::vector<std::string>& values);
+
+/// The fields of a line (without or with its line end) under `header`, as
+/// summaryFields reads them. None when a quote is left open either way.
 std::optional<SummaryFields> parseSummaryLine(std::string_view header, std::string_view line);
+
+/// A new run's own name for the runId column: 16 hexadecimal digits from the
+/// system's random source and the clock, different for every run of every
+/// copy of the program.
+std::string newRunId();
 
 /// A flag as the summary writes it: "1" or "0".
 inline std::string flagText(bool on) {

@@ -26,8 +26,12 @@ std::string runStateProblemText(const std::string& problem) {
          "пустой программы слоёв.";
 }
 
-RunStateKeeper::RunStateKeeper(std::string path, const ProgramState& state, Dialogs& dialogs)
-    : state_(state), dialogs_(dialogs), writer_(std::move(path)) {}
+RunStateKeeper::RunStateKeeper(std::string path, const ProgramState& state, Dialogs& dialogs,
+                               UiPoster* poster)
+    : state_(state),
+      dialogs_(dialogs),
+      relay_(poster, [this] { tellFailure(); }),
+      writer_(std::move(path), relay_.wake()) {}
 
 void RunStateKeeper::runStarted(const RunStartReport& start) {
   tellFailure();
@@ -53,11 +57,11 @@ void RunStateKeeper::save() {
   writer_.save(runStateText(runStateOf(state_, run_)));
 }
 
-void RunStateKeeper::tellFailure() {
+void RunStateKeeper::tellFailure(Dialogs& to) {
   const std::optional<std::string> why = writer_.takeUntold();
   if (!why) return;
-  dialogs_.notice(std::string(kRunStateFailedText) + *why + std::string(kRunStateFailedEnd),
-                  kRunStateFailedTitle);
+  to.notice(std::string(kRunStateFailedText) + *why + std::string(kRunStateFailedEnd),
+            kRunStateFailedTitle);
 }
 
 void RunStateKeeper::flush() {

@@ -10,6 +10,7 @@
 #include "state/program_state.h"
 #include "window/observers.h"
 #include "window/services.h"
+#include "window/ui_relay.h"
 
 namespace vzr {
 
@@ -54,13 +55,16 @@ inline constexpr std::string_view kRunStateFailedEnd =
 /// called (the exit, the answer to the offer at start-up). During a run the
 /// file names the run and holds the running layer's thickness now, so that
 /// a start after a crash can go on from it. A write that fails is told
-/// once, by a notice that does not block; told again only after a write
-/// succeeded in between. The run goes on either way.
+/// once, by a notice that does not block, as soon as the writer's thread
+/// meets it (through `poster`); told again only after a write succeeded in
+/// between. The run goes on either way.
 class RunStateKeeper : public RunObserver, public FrameObserver {
  public:
   /// `path`: the file; `state`: read on the user-interface thread at each
-  /// write; `dialogs`: tells failures there.
-  RunStateKeeper(std::string path, const ProgramState& state, Dialogs& dialogs);
+  /// write; `dialogs`: tells failures there; `poster`: none tells them only
+  /// at the keeper's next event.
+  RunStateKeeper(std::string path, const ProgramState& state, Dialogs& dialogs,
+                 UiPoster* poster = nullptr);
 
   void runStarted(const RunStartReport& start) override;
   void secondTaken(const RunSampleReport& sample) override;
@@ -70,7 +74,9 @@ class RunStateKeeper : public RunObserver, public FrameObserver {
   /// Hands the state as it stands over to be written; returns at once.
   void save();
   /// Tells a failure that has not been told yet. On the user-interface thread.
-  void tellFailure();
+  void tellFailure() { tellFailure(dialogs_); }
+  /// The same through `to` (the exit tells in a box or on standard error).
+  void tellFailure(Dialogs& to);
   /// Waits until everything handed over is written or has failed, then
   /// tells a failure. For tests.
   void flush();
@@ -83,6 +89,8 @@ class RunStateKeeper : public RunObserver, public FrameObserver {
  private:
   const ProgramState& state_;
   Dialogs& dialogs_;
+  // Before the writer whose thread wakes it, so that it goes after it.
+  UiRelay relay_;
   LatestFileWriter writer_;
   std::optional<CutRun> run_;
   // The run time (T_ELAPSED, whole seconds) of the run's last write.

@@ -27,6 +27,8 @@ class LogFile {
   /// keeps whole appends only.
   Status append(std::string_view bytes);
   bool isOpen() const { return file_.isOpen(); }
+  /// The open file, for asking whether its path still names it (stillNamedBy).
+  const FileHandle& handle() const { return file_; }
   const std::string& path() const { return path_; }
   /// Bytes in the file (the whole appends).
   std::uint64_t size() const { return size_; }

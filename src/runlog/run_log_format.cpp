@@ -25,51 +25,6 @@ bool keptInName(char32_t cp) {
   return cp >= 0x400 && cp <= 0x4FF;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    if (ch == '"') {
-      out += "\"\"";
-    } else if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
-      out += ' ';
-    } else {
-      out += ch;
-    }
-  }
-  out += '"';
-  return out;
-}
-
-}  // namespace
-
-std::optional<std::vector<std::string>> csvFields(std::string_view line) {
-  std::vector<std::string> fields(1);
-  bool inQuotes = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char ch = line[i];
-    if (inQuotes) {
-      if (ch != '"') {
-        fields.back() += ch;
-      } else if (i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else {
-        inQuotes = false;
-      }
-    } else if (ch == '"') {
-      inQuotes = true;
-    } else if (ch == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += ch;
-    }
-  }
-  if (inQuotes) return std::nullopt;
-  return fields;
-}
-
-namespace {
-
 // A flag written as 1 or 0, blanks around it allowed.
 std::optional<bool> flag(std::string_view text) {
   text = trimmed(text, kCsvNumber.blanks);
@@ -117,15 +72,22 @@ std::string runLogFileName(double startDays, int layer, std::string_view materia
 }
 
 std::string runLogLine(const RunSampleReport& sample, int utcOffsetSeconds) {
-  std::string line = isoLocalDateTimeText(sample.wallDays, utcOffsetSeconds);
-  line += ',' + integerText(sample.elapsedSeconds);
-  line += ',' + integerText(sample.layer);
-  line += ',' + quoted(sample.material);
-  line += ',' + patternText(sample.frequencyHz, 1, 2);
-  line += ',' + patternText(sample.thicknessA, 1, 1);
-  line += ',' + patternText(sample.rateAps, 1, 2);
+  std::string line;
+  appendCsvText(line, isoLocalDateTimeText(sample.wallDays, utcOffsetSeconds));
+  line += ',';
+  appendCsvNumber(line, integerText(sample.elapsedSeconds));
+  line += ',';
+  appendCsvNumber(line, integerText(sample.layer));
+  line += ',';
+  appendCsvText(line, sample.material);
+  line += ',';
+  appendCsvNumber(line, patternText(sample.frequencyHz, 1, 2));
+  line += ',';
+  appendCsvNumber(line, patternText(sample.thicknessA, 1, 1));
+  line += ',';
+  appendCsvNumber(line, patternText(sample.rateAps, 1, 2));
   line += sample.oscillating ? ",1," : ",0,";
-  if (sample.frameAgeMs) line += integerText(*sample.frameAgeMs);
+  if (sample.frameAgeMs) appendCsvNumber(line, integerText(*sample.frameAgeMs));
   line += "\r\n";
   return line;
 }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "io/csv.h"
 #include "window/observers.h"
 
 namespace vzr {
 
 /// The first line of every run log file (comma-separated, CR LF line ends,
-/// UTF-8, the material in double quotes).
+/// UTF-8, the fields as io/csv writes them).
 inline constexpr std::string_view kRunLogHeader =
     "date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s,oscillating,"
     "frame_age_ms\r\n";
@@ -32,16 +33,13 @@ std::string fileNamePart(std::string_view text);
 std::string runLogFileName(double startDays, int layer, std::string_view material, int copy = 1);
 
 /// One line of a run log for a second of run time, ended by CR LF: local
-/// date-time with its offset, elapsed seconds, layer, material (quoted, quotes
-/// doubled, control characters as blanks), frequency in Hz with two decimals,
+/// date-time with its offset, elapsed seconds, layer, material (a text as
+/// appendCsvText writes it: control characters as blanks, in quotes where it
+/// holds a comma or a quote, an apostrophe before what a spreadsheet would
+/// run as a formula), frequency in Hz with two decimals,
 /// thickness in Å with one, rate in Å/s with two, the oscillation as 1 or 0
 /// and the last frame's age in whole ms (empty before the first frame).
 std::string runLogLine(const RunSampleReport& sample, int utcOffsetSeconds);
-
-/// The fields of one line of comma-separated values (without its line end):
-/// a field in double quotes may hold commas, and "" in it is one quote.
-/// None when a quote is left open.
-std::optional<std::vector<std::string>> csvFields(std::string_view line);
 
 /// One second of a run log, as a replay needs it.
 struct RunLogPoint {

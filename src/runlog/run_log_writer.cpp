@@ -32,7 +32,15 @@ struct Command {
   std::string material;
   SteadyClock::time_point queuedAt;
   std::function<void(const std::string&)> task;
+  BesideRunFile beside;  // of an Open
 };
+
+bool nameTaken(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(
+      std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+  return std::filesystem::exists(status);
+}
 
 }  // namespace
 
@@ -49,7 +57,12 @@ struct RunLogWriter::Shared {
   bool done = false;
   bool failing = false;
   std::optional<std::string> untold;
+  // A run's file that went away, and the one the run goes on in (empty when
+  // none could be made), not told yet.
+  std::optional<std::pair<std::string, std::string>> untoldLoss;
   Stats stats;
+  // Set before the thread starts; wakes the writer on the user-interface thread.
+  std::function<void()> wake;
 
   // The worker's own.
   const std::string folder;
@@ -61,10 +74,20 @@ struct RunLogWriter::Shared {
 
   // A failure starts an episode, told once; a success ends it.
   void failed(const std::string& why) {
-    const std::lock_guard lock(mutex);
-    if (failing) return;
-    failing = true;
-    untold = why;
+    {
+      const std::lock_guard lock(mutex);
+      if (failing) return;
+      failing = true;
+      untold = why;
+    }
+    if (wake) wake();
+  }
+  void lostFile(const std::string& gone, const std::string& now) {
+    {
+      const std::lock_guard lock(mutex);
+      untoldLoss.emplace(gone, now);
+    }
+    if (wake) wake();
   }
   void lost() {
     const std::lock_guard lock(mutex);
@@ -90,6 +113,9 @@ struct RunLogWriter::Shared {
     for (int copy = 1; copy <= kMostCopies; ++copy) {
       const std::string path =
           joinPath(folder, runLogFileName(run.startDays, run.layer, run.material, copy));
+      // What goes beside the file comes first, so that no trace of the run is
+      // on the disk without it; a name taken for either is passed over.
+      if (nameTaken(path) || (run.beside && !run.beside(path))) continue;
       auto made = LogFile::createNew(path);
       if (made) {
         file = std::move(made).value();
@@ -127,12 +153,24 @@ struct RunLogWriter::Shared {
         lastRunFile.clear();
         if (open()) headerWritten = append(kRunLogHeader, std::nullopt);
         return;
-      case Command::Kind::Line:
+      case Command::Kind::Line: {
+        // A file removed or moved away (alone or with its folder) would take
+        // the rest of the run where nobody finds it: the run goes on in a new
+        // file under the folder's name. A path and a descriptor looked up
+        // once a second cost microseconds beside the line's own sync.
+        std::optional<std::string> gone;
+        if (file.isOpen() && !stillNamedBy(file.handle(), file.path())) {
+          gone = file.path();
+          file = LogFile{};
+        }
         // A run whose file could not be made gets one as soon as it can.
-        if (!file.isOpen() && !(haveRun && open())) return lost();
+        const bool have = file.isOpen() || (haveRun && open());
+        if (gone) lostFile(*gone, have ? file.path() : std::string());
+        if (!have) return lost();
         if (!headerWritten) headerWritten = append(kRunLogHeader, std::nullopt);
         if (!headerWritten || !append(cmd.text, cmd.queuedAt)) lost();
         return;
+      }
       case Command::Kind::Close:
         file = LogFile{};
         haveRun = false;
@@ -182,10 +220,14 @@ struct RunLogWriter::Shared {
   }
 };
 
-RunLogWriter::RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs)
-    : shared_(std::make_shared<Shared>(std::move(folder))), clock_(clock), dialogs_(dialogs) {
+RunLogWriter::RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs, UiPoster* poster)
+    : shared_(std::make_shared<Shared>(std::move(folder))),
+      clock_(clock),
+      dialogs_(dialogs),
+      relay_(poster, [this] { tellFailure(); }) {
   // The first look-up of the time zone reads its rules; not during a run.
   (void)clock_.utcOffsetSeconds(clock_.now());
+  shared_->wake = relay_.wake();
   // The thread holds the shared part, so it may outlive the writer when the
   // disk hangs at the exit.
   std::thread([shared = shared_] { shared->serve(); }).detach();
@@ -193,7 +235,7 @@ RunLogWriter::RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs)
 
 RunLogWriter::~RunLogWriter() {
   std::unique_lock lock(shared_->mutex);
-  shared_->queue.push_back(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}, {}});
+  shared_->queue.push_back(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}, {}, {}});
   shared_->stop = true;
   shared_->work.notify_one();
   (void)shared_->idle.wait_for(lock, kLongestExitWait, [&] { return shared_->done; });
@@ -201,8 +243,9 @@ RunLogWriter::~RunLogWriter() {
 
 void RunLogWriter::runStarted(const RunStartReport& start) {
   tellFailure();
-  (void)shared_->push(
-      Command{Command::Kind::Open, {}, start.wallDays, start.layer, start.material, {}, {}});
+  Command cmd{Command::Kind::Open, {}, start.wallDays, start.layer, start.material, {}, {}, {}};
+  if (companion_) cmd.beside = companion_(start);
+  (void)shared_->push(std::move(cmd));
 }
 
 void RunLogWriter::secondTaken(const RunSampleReport& sample) {
@@ -218,7 +261,7 @@ void RunLogWriter::secondTaken(const RunSampleReport& sample) {
 
 void RunLogWriter::runStopped(const RunStopReport&) {
   tellFailure();
-  (void)shared_->push(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}, {}});
+  (void)shared_->push(Command{Command::Kind::Close, {}, 0.0, 0, {}, {}, {}, {}});
 }
 
 void RunLogWriter::flush() {
@@ -231,14 +274,9 @@ void RunLogWriter::flush() {
 }
 
 bool RunLogWriter::flushFor(std::chrono::milliseconds most) {
-  bool done = false;
-  {
-    std::unique_lock lock(shared_->mutex);
-    done = shared_->idle.wait_for(
-        lock, most, [&] { return shared_->done || (shared_->queue.empty() && !shared_->busy); });
-  }
-  tellFailure();
-  return done;
+  std::unique_lock lock(shared_->mutex);
+  return shared_->idle.wait_for(
+      lock, most, [&] { return shared_->done || (shared_->queue.empty() && !shared_->busy); });
 }
 
 void RunLogWriter::onWriterThread(std::function<void(const std::string& runFile)> task) {
@@ -253,15 +291,24 @@ RunLogWriter::Stats RunLogWriter::stats() const {
   return shared_->stats;
 }
 
-void RunLogWriter::tellFailure() {
+void RunLogWriter::tellFailure(Dialogs& to) {
   std::optional<std::string> why;
+  std::optional<std::pair<std::string, std::string>> loss;
   {
     const std::lock_guard lock(shared_->mutex);
     why = std::exchange(shared_->untold, std::nullopt);
+    loss = std::exchange(shared_->untoldLoss, std::nullopt);
   }
-  if (!why) return;
-  dialogs_.notice(std::string(kRunLogFailedText) + *why + std::string(kRunLogFailedEnd),
-                  kRunLogFailedTitle);
+  if (loss) {
+    const auto& [gone, now] = *loss;
+    to.notice(std::string(kRunLogLostText) + gone +
+                  (now.empty() ? std::string() : std::string(kRunLogLostNewFile) + now) +
+                  std::string(kRunLogLostEnd),
+              kRunLogLostTitle);
+  }
+  if (why)
+    to.notice(std::string(kRunLogFailedText) + *why + std::string(kRunLogFailedEnd),
+              kRunLogFailedTitle);
 }
 
 }  // namespace vzr

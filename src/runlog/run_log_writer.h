@@ -9,6 +9,7 @@
 
 #include "window/observers.h"
 #include "window/services.h"
+#include "window/ui_relay.h"
 
 namespace vzr {
 
@@ -21,6 +22,23 @@ inline constexpr std::string_view kRunLogFailedEnd =
     ". Измерение продолжается; запись журнала возобновится, как только это станет возможно.";
 /// The reason given when lines wait for the disk faster than it takes them.
 inline constexpr std::string_view kRunLogBehind = "диск не успевает принимать строки";
+/// Title of the notice that a run's file went away during the run.
+inline constexpr std::string_view kRunLogLostTitle = "ФАЙЛ ЖУРНАЛА ИЗМЕРЕНИЙ ПРОПАЛ";
+/// Start of that notice; the file's path follows, then kRunLogLostNewFile and
+/// the new file's path when one was made, then kRunLogLostEnd.
+inline constexpr std::string_view kRunLogLostText =
+    "Файл журнала измерений пропал во время измерения (удалён или перенесён вместе с папкой): ";
+/// Before the path of the file the run goes on in.
+inline constexpr std::string_view kRunLogLostNewFile =
+    ". Следующие секунды измерения пишутся в новый файл: ";
+/// End of that notice.
+inline constexpr std::string_view kRunLogLostEnd = ". Измерение продолжается.";
+
+/// What belongs beside a run's file and must be there before the file (the
+/// marker of the run summary): made on the writer's thread with the path the
+/// run's file is about to be made at. False when its own name there is taken,
+/// so that the writer takes the run's next free name instead.
+using BesideRunFile = std::function<bool(const std::string& runFile)>;
 
 /// Writes every second of every run to a CSV file of its own in a folder:
 /// one file per run (start to stop), named by runLogFileName, never
@@ -30,7 +48,11 @@ inline constexpr std::string_view kRunLogBehind = "диск не успевае�
 /// missing is made; when a file cannot be made or written the operator is
 /// told once, by a notice that does not block, and the run goes on; the
 /// writer tries again with every later second (in a new file when none could
-/// be made), and tells again only after it had succeeded in between.
+/// be made), and tells again only after it had succeeded in between. A run
+/// whose file is removed or moved away (with its folder or alone) goes on in
+/// a new file under the folder's name, made again, and the operator is told.
+/// What the writer's thread meets is told as soon as it meets it, through
+/// the poster; without one, at the next event of a run.
 class RunLogWriter : public RunObserver {
  public:
   /// Lines that may wait for the disk before further ones are dropped.
@@ -38,8 +60,8 @@ class RunLogWriter : public RunObserver {
 
   /// `folder`: where the files go; `clock` gives the local time zone of each
   /// line; `dialogs` tells the operator of failures. Both services are used
-  /// on the user-interface thread only.
-  RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs);
+  /// on the user-interface thread only; `poster` may be none.
+  RunLogWriter(std::string folder, Clock& clock, Dialogs& dialogs, UiPoster* poster = nullptr);
   /// Writes what is still waiting, for at most about two seconds; a disk that
   /// hangs longer is left to its own thread, which ends when it is done.
   ~RunLogWriter() override;
@@ -53,9 +75,24 @@ class RunLogWriter : public RunObserver {
   /// Waits until every line handed over so far is written or has failed, and
   /// tells a failure the way a second of a run would. For tests and benchmarks.
   void flush();
-  /// As flush, for at most `most`; false when the writer's thread is still
-  /// busy then (a disk that hangs).
+  /// Waits as flush does, for at most `most`, and tells nothing; false when
+  /// the writer's thread is still busy then (a disk that hangs).
   bool flushFor(std::chrono::milliseconds most);
+
+  /// Tells what the writer's thread met and has not been told yet: a failure
+  /// episode, a file that went away. On the user-interface thread.
+  void tellFailure() { tellFailure(dialogs_); }
+  /// The same through `to` (the exit tells in a box or on standard error).
+  void tellFailure(Dialogs& to);
+
+  /// Sets what is made beside each file of a run before that file: asked
+  /// for at each start, on the user-interface thread, with the start; its
+  /// job runs on the writer's thread before the run's file is made, and
+  /// again whenever the run goes on in a new file. One companion; set before
+  /// the first run.
+  void setCompanion(std::function<BesideRunFile(const RunStartReport&)> companion) {
+    companion_ = std::move(companion);
+  }
 
   /// Runs `task` on the writer's thread once everything handed over before
   /// it is done, with the path of the file of the latest run started by
@@ -76,11 +113,11 @@ class RunLogWriter : public RunObserver {
 
  private:
   struct Shared;
-  void tellFailure();
   std::shared_ptr<Shared> shared_;
   Clock& clock_;
   Dialogs& dialogs_;
-  bool told_ = false;
+  std::function<BesideRunFile(const RunStartReport&)> companion_;
+  UiRelay relay_;
 };
 
 }  // namespace vzr

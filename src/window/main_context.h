@@ -48,6 +48,9 @@ struct MainServices {
   PlotSnapshots* snapshots = nullptr;
   /// The system's bell (the threshold alert); without one the alert is silent.
   Bell* bell = nullptr;
+  /// The user-interface thread for the writers' threads: what they meet is
+  /// told as it happens. Without one it is told at the next event of a run.
+  UiPoster* poster = nullptr;
 };
 
 /// What every handler of the main window works on: the shared program state,

@@ -74,6 +74,19 @@ class Dialogs {
   virtual bool showing() const = 0;
 };
 
+/// Hands work from the program's other threads (the writers of its files,
+/// the network) to the user-interface thread, where alone the window and the
+/// dialogs may be used.
+class UiPoster {
+ public:
+  virtual ~UiPoster() = default;
+  /// Queues `task` to run on the user-interface thread as an event of its
+  /// own, after the events already waiting, and returns at once; tasks run
+  /// in the order they were posted. Any thread may call it while the poster
+  /// exists (UiRelay keeps a thread from calling it later).
+  virtual void post(std::function<void()> task) = 0;
+};
+
 /// Lets the user-interface events that are waiting run now, from inside a
 /// handler that reads a file field by field. Handlers of those events may call
 /// back into the window whose handler is running.

@@ -127,7 +127,7 @@ class RunLogEndToEndTest : public QObject {
       const qint64 elapsed = l.fields[1].toLongLong();
       QVERIFY(i == 1 ? elapsed <= 1 : elapsed > lines[i - 1].fields[1].toLongLong());
       QCOMPARE(l.fields[2], QString("1"));
-      QCOMPARE(l.fields[3], QString("\"TiO2/ZrO2\""));
+      QCOMPARE(l.fields[3], QString("TiO2/ZrO2"));
       // The same second as the log in memory: its thickness rounds to the
       // logged whole Å, its rate is the logged rate.
       const double thickness = l.fields[5].toDouble();

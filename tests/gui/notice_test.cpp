@@ -1,7 +1,7 @@
 // The program's notices as the operator meets them mid-run: Enter meant for a
 // notice reaches nothing in the window underneath, the notice's OK is drawn
 // as the default button only while Enter can reach it, and the notice hides
-// nothing the operator watches.
+// nothing the operator watches; several notices stand in one box, each readable.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "base/application_title.h"
 #include "gui/application.h"
 #include "gui/library_view.h"
 #include "gui/notice_placement.h"
 #include "run/run_tick.h"
+#include "runlog/run_log_writer.h"
 #include "support/simulated_program.h"
 
 using vzr::gui::Application;
@@ -29,6 +31,12 @@ class NoticeTest : public QObject {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
     return nullptr;
+  }
+  static int visibleBoxes() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QMessageBox*>(w) != nullptr && w->isVisible()) ++n;
+    return n;
   }
   static QPushButton* okOf(QMessageBox* box) {
     return qobject_cast<QPushButton*>(box->button(QMessageBox::Ok));
@@ -152,6 +160,31 @@ class NoticeTest : public QObject {
     library->close();
   }
 
+  void severalNoticesAreAllReadableInOneBox() {
+    vzr::Dialogs& dialogs = app_->core().context().svc.dialogs;
+    dialogs.notice("the run log cannot be written", "FIRST");
+    dialogs.notice("the summary cannot be written", "SECOND");
+    QMessageBox* box = openNotice();
+    QVERIFY(box != nullptr);
+    QCOMPARE(visibleBoxes(), 1);
+    QCOMPARE(box->windowTitle(), QString::fromUtf8(vzr::kApplicationTitle.data()));
+    QCOMPARE(box->text(), QString("FIRST\nthe run log cannot be written\n\n"
+                                  "SECOND\nthe summary cannot be written"));
+    // A title told again shows its newer text, in its place.
+    dialogs.notice("the run log goes on in a new file", "FIRST");
+    QCOMPARE(openNotice(), box);
+    QCOMPARE(box->text(), QString("FIRST\nthe run log goes on in a new file\n\n"
+                                  "SECOND\nthe summary cannot be written"));
+    // Closed, they have been read: the next notice stands alone.
+    box->close();
+    QTRY_VERIFY(openNotice() == nullptr);
+    dialogs.notice("alone", "THIRD");
+    box = openNotice();
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->windowTitle(), QString("THIRD"));
+    QCOMPARE(box->text(), QString("alone"));
+  }
+
   void aNoticeAgainInactiveIsNoLongerDrawnAsTheDefault() {
     app_->core().context().svc.dialogs.notice("x", "y");
     QMessageBox* box = openNotice();
@@ -181,32 +214,51 @@ class NoticeTest : public QObject {
     };
     bool overTheWindow = false;
     for (const QPoint& place : places) {
-      const QByteArray where = QString("window at %1,%2").arg(place.x()).arg(place.y()).toUtf8();
-      if (QMessageBox* box = openNotice()) box->close();
-      QTRY_VERIFY(openNotice() == nullptr);
-      view().move(place);
-      backToTheWindow();
-      typing->setFocus();
-      app_->core().context().svc.dialogs.notice(vzr::kLogFullText, vzr::kLogFullTitle);
-      QMessageBox* box = openNotice();
-      QVERIFY(box != nullptr);
-      const QRect notice = box->frameGeometry();
-      const QRect window = view().frameGeometry();
-      QVERIFY2(screen.contains(notice), where.constData());
-      for (const char* name : {"Text16", "Text17", "labfreq", "labdeprate", "labtimego", "Command1",
-                               "pic1", "pic2", "tabz_2"}) {
-        QWidget* w = view().findChild<QWidget*>(name);
-        QVERIFY2(w != nullptr && w->isVisible(), name);
-        QVERIFY2(!notice.intersects(globalRect(w)), (where + ": covers " + name).constData());
+      for (const int count : {1, 2}) {
+        const QByteArray where = QString("window at %1,%2, %3 notices")
+                                     .arg(place.x())
+                                     .arg(place.y())
+                                     .arg(count)
+                                     .toUtf8();
+        if (QMessageBox* box = openNotice()) box->close();
+        QTRY_VERIFY(openNotice() == nullptr);
+        view().move(place);
+        backToTheWindow();
+        typing->setFocus();
+        app_->core().context().svc.dialogs.notice(vzr::kLogFullText, vzr::kLogFullTitle);
+        if (count == 2) {
+          app_->core().context().svc.dialogs.notice(std::string(vzr::kRunLogFailedText) +
+                                                        "/var/lib/vzr/logs: на диске нет места" +
+                                                        std::string(vzr::kRunLogFailedEnd),
+                                                    vzr::kRunLogFailedTitle);
+        }
+        QCOMPARE(visibleBoxes(), 1);
+        QMessageBox* box = openNotice();
+        QVERIFY(box != nullptr);
+        const QRect notice = box->frameGeometry();
+        const QRect window = view().frameGeometry();
+        QVERIFY2(screen.contains(notice), where.constData());
+        const bool roomBeside = screen.right() - window.right() > notice.width() ||
+                                window.left() - screen.left() > notice.width() ||
+                                screen.bottom() - window.bottom() > notice.height() ||
+                                window.top() - screen.top() > notice.height();
+        if (roomBeside) {
+          QVERIFY2(!notice.intersects(window), where.constData());
+        } else if (count == 1) {
+          overTheWindow = true;
+        } else {
+          // Two notices over a window in the middle of the offscreen screen
+          // (800 by 800) find no place that covers nothing watched: the box
+          // goes where it covers the least of it (noticePosition).
+          continue;
+        }
+        for (const char* name : {"Text16", "Text17", "labfreq", "labdeprate", "labtimego",
+                                 "Command1", "pic1", "pic2", "tabz_2"}) {
+          QWidget* w = view().findChild<QWidget*>(name);
+          QVERIFY2(w != nullptr && w->isVisible(), name);
+          QVERIFY2(!notice.intersects(globalRect(w)), (where + ": covers " + name).constData());
+        }
       }
-      const bool roomBeside = screen.right() - window.right() > notice.width() ||
-                              window.left() - screen.left() > notice.width() ||
-                              screen.bottom() - window.bottom() > notice.height() ||
-                              window.top() - screen.top() > notice.height();
-      if (roomBeside)
-        QVERIFY2(!notice.intersects(window), where.constData());
-      else
-        overTheWindow = true;
     }
     // The offscreen screen (800 by 800) has a place like that; a larger one
     // may have none.

@@ -93,9 +93,28 @@ double VirtualTime::now() {
   return kEpochDays + static_cast<double>(seconds) / 86400.0;
 }
 
+void VirtualTime::post(std::function<void()> task) {
+  const std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(task));
+}
+
+void VirtualTime::runPosted() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      const std::lock_guard lock(postedMutex_);
+      if (posted_.empty()) return;
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    task();
+  }
+}
+
 void VirtualTime::advance(std::int64_t ms) {
   const std::int64_t end = nowMs_ + ms;
   for (;;) {
+    runPosted();
     std::shared_ptr<Entry> next;
     for (const auto& e : entries_) {
       if (!e->active || e->interval <= 0 || e->due > end) continue;
@@ -109,6 +128,7 @@ void VirtualTime::advance(std::int64_t ms) {
   }
   // A handler may itself have advanced time (a modal box's nested loop).
   nowMs_ = std::max(nowMs_, end);
+  runPosted();
 }
 
 void FakeDialogs::message(std::string_view text, std::string_view title) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,9 +65,15 @@ class FakeSerialLink : public SerialLink {
   std::function<void(int)> notify_;
 };
 
-/// A virtual clock in milliseconds with timers that fire in due order.
-class VirtualTime : public TimerFactory, public Clock {
+/// A virtual clock in milliseconds with timers that fire in due order, and
+/// the user-interface thread's queue of posted tasks, which its time runs.
+class VirtualTime : public TimerFactory, public Clock, public UiPoster {
  public:
+  /// Queued from any thread; run by advance() (before each timer it fires
+  /// and at its end) and by runPosted().
+  void post(std::function<void()> task) override;
+  /// Runs the tasks posted so far, in order, and those they post.
+  void runPosted();
   std::unique_ptr<Timer> create(std::function<void()> onFire) override;
   /// Wall clock as days, whole seconds; starts at an arbitrary date and moves
   /// with advance() and setWallClock().
@@ -97,6 +104,8 @@ class VirtualTime : public TimerFactory, public Clock {
   std::int64_t wallOffsetMs_ = 0;
   std::int64_t seq_ = 0;
   std::vector<std::shared_ptr<Entry>> entries_;
+  std::mutex postedMutex_;
+  std::deque<std::function<void()>> posted_;
 };
 
 /// Message boxes recorded instead of shown. onMessage runs while a modal box
@@ -248,7 +257,8 @@ struct FakePlatform {
   FakePopupMenus popup;
   FakeBell bell;
   MainServices services() {
-    return {link, time, time, dialogs, files, pic1, pic2, fileDialogs, &popup, nullptr, &bell};
+    return {link, time,        time,   dialogs, files, pic1,
+            pic2, fileDialogs, &popup, nullptr, &bell, &time};
   }
 };
 

@@ -126,6 +126,20 @@ TEST(CrystalHistoryFile, WritesTheNewestAndTellsAFailureOncePerEpisode) {
   EXPECT_EQ(file.stats().written, 1U);
 }
 
+TEST(CrystalHistoryFile, AFailureIsToldWhenTheWriterMeetsIt) {
+  test::TempDir dir;
+  test::FakeDialogs dialogs;
+  test::VirtualTime ui;
+  CrystalHistoryFile file(crystalHistoryPath(dir.file("gone")), dialogs, &ui);
+  file.save({1, 0.0, false});
+  file.settle();  // waits for the writer's thread, tells nothing itself
+  EXPECT_TRUE(dialogs.notices.empty());
+  // The writer's thread posted the telling: no call of the owner's needed.
+  ui.runPosted();
+  ASSERT_EQ(dialogs.notices.size(), 1U);
+  EXPECT_EQ(dialogs.notices[0].title, kCrystalHistoryFailedTitle);
+}
+
 #ifndef _WIN32
 // A child rewrites the file as fast as it can and is killed at a moment
 // that differs from round to round; each time the file must hold a whole

@@ -99,6 +99,33 @@ TEST(OpenToAppend, AddsToTheEndAndNeverCutsOrFollows) {
 #endif
 }
 
+TEST(StillNamedBy, TrueWhileThePathNamesTheOpenFile) {
+  test::TempDir dir;
+  const std::string path = dir.file("run.csv");
+  const std::string moved = dir.file("moved.csv");
+  // Made as the run log's file and as a marker are, and a marker's rename
+  // while it is open.
+  NewFile made = createNewFile(path);
+  ASSERT_TRUE(made.file.isOpen());
+  EXPECT_TRUE(stillNamedBy(made.file, path));
+  auto appended = openToAppend(dir.file("marker.tmp"));
+  ASSERT_TRUE(appended.ok()) << appended.failure().message;
+  fs::rename(dir.file("marker.tmp"), dir.file("marker.open"));
+  EXPECT_TRUE(stillNamedBy(appended->file, dir.file("marker.open")));
+  EXPECT_FALSE(stillNamedBy(appended->file, dir.file("marker.tmp")));
+  EXPECT_FALSE(stillNamedBy(appended->file, path));  // another file's name
+#ifndef _WIN32
+  // Windows refuses these while the run log's file is open.
+  fs::rename(path, moved);
+  EXPECT_FALSE(stillNamedBy(made.file, path));
+  EXPECT_TRUE(stillNamedBy(made.file, moved));
+  test::writeFile(path, "another file of the name");
+  EXPECT_FALSE(stillNamedBy(made.file, path));
+  fs::remove(moved);
+  EXPECT_FALSE(stillNamedBy(made.file, moved));
+#endif
+}
+
 TEST(TryLockFile, OneOpenHoldsItUntilItIsClosed) {
   test::TempDir dir;
   test::writeFile(dir.file("marker"), "m");

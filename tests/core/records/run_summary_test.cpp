@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "base/sha256.h"
 #include "editor/field_input.h"
+#include "io/file_io.h"
 #include "link/port_opening.h"
 #include "runlog/run_log_format.h"
 #include "support/run_window.h"
@@ -283,6 +285,39 @@ TEST_F(Summary, AFailureIsToldOnceAndTheRunGoesOn) {
             std::string(kRunSummaryFailedText) + "no picture" + std::string(kRunSummaryFailedEnd));
   // The lines were written all the same.
   EXPECT_EQ(rows().size(), 2U);
+}
+
+TEST_F(Summary, AStopsFailureIsToldWhenItHappensAndAtTheExitInABox) {
+  namespace fs = std::filesystem;
+  // runs.csv a folder: no line can be written.
+  fs::create_directories(folder + "/runs.csv");
+  threeSeconds();
+  t.w.runButtonClicked();
+  t.w.runLog()->flush();
+  // The writer's thread hands the telling to the window: no run need start
+  // for the operator to learn it.
+  t.p.time.advance(100);
+  ASSERT_EQ(t.p.dialogs.notices.size(), 1U);
+  EXPECT_EQ(t.p.dialogs.notices[0].title, kRunSummaryFailedTitle);
+  EXPECT_NE(t.p.dialogs.notices[0].text.find(joinPath(folder, "runs.csv")), std::string::npos);
+
+  // The next start writes the line that waited; the episode is over.
+  fs::remove(folder + "/runs.csv");
+  t.w.runButtonClicked();
+  t.p.time.advance(1500);
+  t.w.runLog()->flush();
+  ASSERT_EQ(rows().size(), 1U);
+  // A run stopped by the exit whose line fails: the window goes next, so a
+  // box tells it, not a notice.
+  fs::rename(folder + "/runs.csv", folder + "/runs-aside.csv");
+  fs::create_directories(folder + "/runs.csv");
+  const auto notices = t.p.dialogs.notices.size();
+  (void)t.w.exit(ExitRequest::Operator);
+  // (The monitor never answered: start-up's no-response box is among them.)
+  const auto told = std::count_if(t.p.dialogs.boxes.begin(), t.p.dialogs.boxes.end(),
+                                  [](const auto& b) { return b.title == kRunSummaryFailedTitle; });
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(t.p.dialogs.notices.size(), notices);
 }
 
 }  // namespace

@@ -137,7 +137,11 @@ TEST_F(Kept, AFailedWriteIsToldOnceAnEpisodeAndTheRunGoesOn) {
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);  // nothing can replace a folder
   w.runButtonClicked();
-  w.runState()->flush();
+  // Told as soon as the writer's thread meets it: the window's time runs
+  // what the thread posted, no frame or second of the run needed.
+  w.runState()->settle();
+  EXPECT_TRUE(p.dialogs.notices.empty());
+  p.time.runPosted();
   ASSERT_EQ(p.dialogs.notices.size(), 1U);
   EXPECT_EQ(p.dialogs.notices[0].title, kRunStateFailedTitle);
   EXPECT_TRUE(p.dialogs.notices[0].text.starts_with(std::string(kRunStateFailedText) +

@@ -76,14 +76,48 @@ TEST(RunLogLine, HoldsTheSecondInFixedForm) {
   s.rateAps = 0.0;
   s.oscillating = false;
   s.frameAgeMs = 61050;
-  EXPECT_EQ(runLogLine(s, 0),
-            "2026-01-01T10:15:07+00:00,75,3,\"a b\",5987654.32,0.0,0.00,0,61050\r\n");
+  EXPECT_EQ(runLogLine(s, 0), "2026-01-01T10:15:07+00:00,75,3,a b,5987654.32,0.0,0.00,0,61050\r\n");
   s.frameAgeMs.reset();
-  EXPECT_EQ(runLogLine(s, 0), "2026-01-01T10:15:07+00:00,75,3,\"a b\",5987654.32,0.0,0.00,0,\r\n");
+  EXPECT_EQ(runLogLine(s, 0), "2026-01-01T10:15:07+00:00,75,3,a b,5987654.32,0.0,0.00,0,\r\n");
   // The header names every field of the line.
   EXPECT_EQ(kRunLogHeader,
             "date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s,oscillating,"
             "frame_age_ms\r\n");
+}
+
+TEST(RunLogLine, WritesFormulasAndControlCharactersAsPlainText) {
+  RunSampleReport s;
+  s.wallDays = kDay2026;
+  s.layer = 1;
+  s.frequencyHz = 5999000.0;
+  s.thicknessA = -12.5;
+  s.rateAps = -0.25;
+  struct Case {
+    const char* material;
+    const char* field;
+  } cases[] = {
+      {"=1+1", "'=1+1"},
+      {"@A1", "'@A1"},
+      {"+x", "'+x"},
+      {"-x", "'-x"},
+      {"a\xC2\x98"
+       "b",
+       "a b"},  // U+0098 as a C0 control would be
+      {"a\x1F"
+       "b",
+       "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.material);
+    s.material = c.material;
+    const std::string line = runLogLine(s, 0);
+    // Numbers stay numbers, the minus included.
+    EXPECT_EQ(line, "2026-01-01T00:00:00+00:00,0,1," + std::string(c.field) +
+                        ",5999000.00,-12.5,-0.25,0,\r\n");
+    const auto fields = csvFields(line.substr(0, line.size() - 2));
+    ASSERT_TRUE(fields);
+    ASSERT_EQ(fields->size(), 9U);
+  }
 }
 
 struct LoggedSecond {

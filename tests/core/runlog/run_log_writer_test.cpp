@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,49 @@ TEST_F(RunLogFiles, ALineThatDoesNotFitIsCutOffWholeAndAFailureAfterASuccessIsTo
   EXPECT_EQ(w().stats().linesLost, 2U);
 }
 
+#endif
+
+// Windows refuses to remove or rename a file, or its folder, while the run
+// holds it open.
+#ifndef _WIN32
+TEST_F(RunLogFiles, AFolderRemovedOrMovedDuringARunIsMadeAgainAndTheRunGoesOnInANewFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> fault;
+  } cases[] = {
+      {"removed", [](const std::string& f) { fs::remove_all(f); }},
+      {"moved", [](const std::string& f) { fs::rename(f, f + "-moved"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writer.reset();
+    dialogs.notices.clear();
+    const auto run = start(3, "TiO2");
+    const auto s0 = second(run, 0, 5999000.0);
+    w().flush();
+    const std::string first = w().stats().currentFile;
+    ASSERT_FALSE(first.empty());
+    c.fault(folder);
+    const auto s1 = second(run, 1, 5998999.0);
+    const auto s2 = second(run, 2, 5998998.0);
+    w().flush();
+    // The seconds after the fault are in a file of the folder as it is now.
+    const std::string now = w().stats().currentFile;
+    EXPECT_TRUE(fs::exists(now)) << now;
+    EXPECT_EQ(test::readFile(now), expected({s1, s2}));
+    ASSERT_EQ(dialogs.notices.size(), 1U);
+    EXPECT_NE(dialogs.notices[0].text.find(first), std::string::npos) << dialogs.notices[0].text;
+    w().runStopped({});
+    w().flush();
+    if (std::string(c.name) == "moved") {
+      EXPECT_EQ(test::readFile(folder + "-moved/" + fs::path(first).filename().string()),
+                expected({s0}));
+      fs::remove_all(folder + "-moved");
+    }
+    fs::remove_all(folder);
+    time.advance(10000);
+  }
+}
 #endif
 
 TEST_F(RunLogFiles, WhatIsHandedOverIsOnTheDiskWhenTheWriterIsGone) {
