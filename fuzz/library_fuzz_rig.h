@@ -107,6 +107,19 @@ struct LibraryRig {
     check(s.program.NLAYER >= 0 && s.program.NLAYER <= kMaxLayers, "count outside the slots");
     check(s.program.LAYER_COUNT >= 0 && s.program.LAYER_COUNT <= kMaxLayers, "table count");
   }
+  /// The boxes from the `from`-th on are at most one: the message that names
+  /// the materials beyond the single range, which a whole load gives exactly
+  /// when the library holds one.
+  void checkRangeBoxOnly(std::size_t from) const {
+    const auto& boxes = p.fakes.dialogs.boxes;
+    check(boxes.size() <= from + 1, "more than one box for a whole load");
+    bool unusable = false;
+    for (int k = 1; k <= lib.library().LIB_COUNT; ++k)
+      unusable = unusable || !libraryValuesUsable(p.fakes.state, k);
+    check((boxes.size() == from + 1) == unusable, "values out of range told or not told");
+    if (boxes.size() == from + 1)
+      check(boxes[from].text.starts_with(kLibraryValuesOutOfRange), "another box for a whole load");
+  }
   /// Boxes other than the failed load's.
   int otherBoxes() const {
     int n = 0;
