@@ -11,7 +11,8 @@
 // before, when a start found it started, and what the frame adds), its cell,
 // the threshold box and the rate are those the frame gives, every text well
 // formed; the buffer is empty afterwards. Between notifications nothing
-// changes the measured values.
+// changes the measured values but a geometric factor or K typed during a
+// run, which takes them again: from the last frame and the values now held.
 
 #include <cmath>
 #include <cstddef>
@@ -144,6 +145,11 @@ struct Rig {
             "a frame outside a run changed the run values");
       return;
     }
+    checkRun();
+  }
+
+  // The run's values are those of the last frame and the values now typed.
+  void checkRun() {
     const vzr::LayerRecord& l = s.current();
     check(s.THICKNESS ==
               runBaseA + vzr::thicknessFrom({s.FREQ_REF, s.FREQ, l.DENSITY, l.KGF, s.KCAL}),
@@ -223,13 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.current().DENSITY = std::isnan(v) ? INFINITY : v;
             break;
           }
+          // A geometric factor or K taken during a run takes the run's values again.
           case 1:
             rig.typeInto(vzr::CellColumn::tabkgf, row, script.text());
+            mayMeasure = s.RUNNING == 1;
+            if (mayMeasure && !(measured(s, rig.c) == before)) rig.checkRun();
             break;
           case 2:
             rig.w.kcalFocusReceived();
             rig.w.kcalEdited(script.text());
             rig.w.kcalLeft();
+            mayMeasure = s.RUNNING == 1;
+            if (mayMeasure && !(measured(s, rig.c) == before)) rig.checkRun();
             break;
           default:
             rig.typeInto(vzr::CellColumn::tabporthic, row, script.text());
@@ -259,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.w.showTab();
         break;
     }
-    // Only a frame changes what was measured.
+    // Only a frame, or a factor typed during a run, changes what was measured.
     if (!mayMeasure) check(measured(s, rig.c) == before, "measured values changed without a frame");
     check(rig.c.labfreq.text.empty() || vzr::fuzz::isPatternText(rig.c.labfreq.text, 9, 2),
           "a frequency label out of shape");

@@ -14,6 +14,7 @@ class Reader {
   explicit Reader(std::string_view text) : text_(text) { skip(); }
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+  std::size_t pos() const { return pos_; }
   void next() {
     ++pos_;
     skip();
@@ -30,6 +31,11 @@ class Reader {
 }  // namespace
 
 double leadingNumber(std::string_view text, DecimalMark mark) {
+  // With nothing to skip and no comma to turn into a point, the number
+  // stands in the text as from_chars wants it and is read there, not copied
+  // out a character at a time: a library load reads thousands of fields.
+  const bool inPlace = text.find_first_of(" \t\n") == std::string_view::npos &&
+                       (mark == DecimalMark::Point || text.find(',') == std::string_view::npos);
   Reader in(text);
   bool negative = false;
   if (in.peek() == '+' || in.peek() == '-') {
@@ -40,6 +46,8 @@ double leadingNumber(std::string_view text, DecimalMark mark) {
   // The mantissa is collected without its sign, as from_chars wants it; the
   // place of its first significant digit tells overflow from underflow.
   std::string number;
+  const std::size_t begin = in.pos();
+  std::size_t end = begin;
   bool point = false;
   int digits = 0;
   long long intDigits = 0;      // integer digits after any leading zeros
@@ -52,15 +60,16 @@ double leadingNumber(std::string_view text, DecimalMark mark) {
       if (ch != '0') significant = true;
       if (!point && significant) ++intDigits;
       if (point && !significant) ++fractionZeros;
-      number += ch;
+      if (!inPlace) number += ch;
     } else if (!point && (ch == '.' || (ch == ',' && mark == DecimalMark::PointOrComma))) {
       point = true;
-      number += '.';  // from_chars reads only the point
+      if (!inPlace) number += '.';  // from_chars reads only the point
     } else {
       break;
     }
   }
   if (digits == 0) return 0.0;
+  end = in.pos();
   const long long magnitude = intDigits > 0 ? intDigits - 1 : -(fractionZeros + 1);
 
   // The exponent is taken only when at least one digit follows the E and its sign.
@@ -82,14 +91,16 @@ double leadingNumber(std::string_view text, DecimalMark mark) {
     }
     if (any) {
       if (tail[1] == '-') exponent = -exponent;
-      number += tail;
+      if (!inPlace) number += tail;
+      end = look.pos();
     } else {
       exponent = 0;
     }
   }
 
+  const std::string_view read = inPlace ? text.substr(begin, end - begin) : number;
   double value = 0.0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
+  const auto res = std::from_chars(read.data(), read.data() + read.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
     value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (res.ec != std::errc{}) {

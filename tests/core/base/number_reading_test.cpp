@@ -79,6 +79,10 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
     SCOPED_TRACE("text \"" + c.text + "\"");
     EXPECT_EQ(leadingNumber(c.text, DecimalMark::Point), c.point);
     EXPECT_EQ(leadingNumber(c.text, DecimalMark::PointOrComma), c.typed);
+    // A text with nothing to skip is read where it stands, one with a blank
+    // is copied out first: a line feed ahead of it changes nothing.
+    EXPECT_EQ(leadingNumber("\n" + c.text, DecimalMark::Point), c.point);
+    EXPECT_EQ(leadingNumber("\n" + c.text, DecimalMark::PointOrComma), c.typed);
   }
 }
 
