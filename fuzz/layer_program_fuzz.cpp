@@ -4,10 +4,10 @@
 // and the message box. Checks: the counts stay within the slots, the table
 // shows the layers as they are on the page the load shows, a failure is one
 // box titled "VZR40-2" naming its line and leaves the title alone, and
-// nothing outside the file's reach changes. What a load leaves is saved and
-// loaded again, and every page of its table looked at, by the
-// layer_program_save target, which this one leaves out so that a campaign
-// gets through many more files.
+// nothing outside the file's reach changes. Every page of the table a load
+// leaves is looked at by the layer_program_pages target, and what it leaves
+// saved and loaded again by layer_program_save: this one leaves them out so
+// that a campaign gets through many more files.
 
 #include <algorithm>
 #include <cstddef>

@@ -1,13 +1,12 @@
 // Arbitrary bytes as a layer-program file loaded by the menu item Load over
-// a program that held layers, then every page of the table looked at and
-// what was loaded saved by the menu item Save and loaded again; and the same
-// bytes taken as the values of a program (any bits for the reals, any text
-// for the names), which is saved and loaded. The Load's own checks are the
-// layer_program target's. Checks: every page shows the layers as they are, a
-// program read whole saves to bytes that read back the same (with the
-// SHA-256 of what was saved noted), and a save of any values either refuses
-// with one box or writes a file that loads back whole, value for value as
-// the program writes them.
+// a program that held layers, then what was loaded saved by the menu item
+// Save and loaded again; and the same bytes taken as the values of a program
+// (any bits for the reals, any text for the names), which is saved and
+// loaded. The Load's own checks are the layer_program target's, its pages
+// the layer_program_pages target's. Checks: a program read whole saves to
+// bytes that read back the same (with the SHA-256 of what was saved noted),
+// and a save of any values either refuses with one box or writes a file that
+// loads back whole, value for value as the program writes them.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +15,6 @@
 #include <string_view>
 
 #include "app/main_window.h"
-#include "base/number_text.h"
 #include "base/sha256.h"
 #include "editor/table_view.h"
 #include "files/layer_program_file.h"
@@ -63,15 +61,7 @@ void saveThenLoad(const std::uint8_t* data, std::size_t size) {
   const auto out = vzr::readLayerProgram(saved, back);
   check(out.status.ok(), "a saved program does not load");
   check(back.NLAYER == n && out.layersRead == n, "a saved program loads another count");
-  for (int k = 1; k <= n; ++k) {
-    const vzr::LayerRecord& a = program.layer(k);
-    const vzr::LayerRecord& b = back.layer(k);
-    check(a.THICK == b.THICK && a.THRESHOLD == b.THRESHOLD, "an integer came back another");
-    check(vzr::singleText(a.DENSITY) == vzr::singleText(b.DENSITY) &&
-              vzr::singleText(a.ZFACTOR) == vzr::singleText(b.ZFACTOR) &&
-              vzr::singleText(a.KGF) == vzr::singleText(b.KGF),
-          "a real came back another");
-  }
+  // Value for value as the program writes them: the same bytes again.
   check(vzr::layerProgramBytes(back) == saved, "a saved program loads other values");
 }
 
@@ -85,15 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   w.startUp();
   vzr::ProgramState& s = p.fakes.state;
   vzr::fuzz::holdProgram(s);
-  vzr::MainContext& ctx = w.context();
-  vzr::SHOWTAB(ctx);
+  vzr::SHOWTAB(w.context());
   vzr::LayerProgram expected = s.program;
   const bool failed = !vzr::readLayerProgram(bytes, expected).status;
 
   p.fakes.fileDialogs.answers = {path};
   w.loadProgram();
   const auto& boxes = p.fakes.dialogs.boxes;
-  vzr::fuzz::visitEveryPage(ctx);
 
   // What was loaded saves and loads back the same.
   if (!failed) {

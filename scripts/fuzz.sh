@@ -29,7 +29,7 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   amount=$1
   shift
 fi
-all=(field_reader layer_program layer_program_save design_import settings library_load library_rewrite serial_path
+all=(field_reader layer_program layer_program_pages layer_program_save design_import settings library_load library_rewrite serial_path
   run_log extras_settings modbus_request)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
@@ -60,6 +60,7 @@ libraries=(tests/data/library/*.lmt data/lib_material_vzr50.lmt)
 prefixed field_reader plain '' tests/data/layer_program/*.vzr tests/data/design_import/*.anl \
   "${libraries[@]}"
 prefixed layer_program plain '' tests/data/layer_program/*.vzr
+prefixed layer_program_pages plain '' tests/data/layer_program/*.vzr
 prefixed layer_program_save plain '' tests/data/layer_program/*.vzr
 prefixed design_import plain '' tests/data/design_import/*.anl
 prefixed settings plain '' tests/data/settings/*.ini
@@ -108,7 +109,7 @@ want modbus_request && { printf '\37\0\1\0\0\0\376\1\20'; head -c 300 /dev/zero;
 
 max_len() {
   case $1 in
-    layer_program | layer_program_save) echo 16384 ;;
+    layer_program | layer_program_pages | layer_program_save) echo 16384 ;;
     library_load) echo 32768 ;;
     library_rewrite | settings) echo 8192 ;;
     *) echo 4096 ;;
