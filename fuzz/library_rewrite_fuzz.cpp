@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<vzr::MaterialBlock> moved = *oldBlocks;
       const auto upper = static_cast<std::size_t>(command == kMoveUp ? p - 2 : p - 1);
       if (upper + 1 < moved.size()) std::swap(moved[upper], moved[upper + 1]);
-      check(vzr::blocksFileBytes(moved) == old || boxes.size() > boxesAfterLoad,
+      check(vzr::blocksFileBytes(moved) == old || !rig.boxesSince(boxesAfterLoad).empty(),
             "a move that was not made was not told");
     }
     return 0;
