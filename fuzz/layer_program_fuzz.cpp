@@ -1,19 +1,19 @@
 // Arbitrary bytes as a layer-program file, read the way the menu item Load
 // does it: the file chosen in the open dialog, read into a program that held
 // layers before, the tooltips, the title, the post-load refresh and its table,
-// and the message box. Every page of the table is then looked at, and the
-// program is saved and loaded again. Checks: the counts stay within the
-// slots, the table shows the layers as they are, a failure is one box titled
-// "VZR40-2" naming its line and leaves the title alone, a program read whole
-// saves to bytes that read back the same, and nothing outside the file's
-// reach changes. The same bytes are also taken as the values of a program
-// (any bits for the reals, any text for the names), which is saved and
-// loaded: a save either refuses with one box or writes a file that loads
-// back whole, value for value as the program writes them.
+// and the message box. Checks: the counts stay within the slots, the table
+// shows the layers as they are on the page the load shows, a failure is one
+// box titled "VZR40-2" naming its line and leaves the title alone, and
+// nothing outside the file's reach changes. Every page of the table a load
+// leaves is looked at by the layer_program_pages target, and what it leaves
+// saved and loaded again by layer_program_save: this one leaves them out so
+// that a campaign gets through many more files.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -22,72 +22,38 @@
 #include "editor/table_view.h"
 #include "files/layer_program_file.h"
 #include "fuzz_support.h"
+#include "io/field_writer.h"
+#include "layer_program_rig.h"
 #include "state/program_state.h"
 
 namespace {
 
 using vzr::fuzz::check;
 
-// Layers 1..12 of the program held before the load, each unlike the others.
-void holdProgram(vzr::ProgramState& s) {
-  for (int k = 1; k <= vzr::kMaxLayers; ++k) {
-    vzr::LayerRecord& l = s.program.layer(k);
-    l.MATERIAL = "m" + std::to_string(k);
-    l.THICK = static_cast<std::int16_t>(k);
-    l.THRESHOLD = static_cast<std::int16_t>(100 * k);
-    l.STARTED = k % 2 == 1 ? vzr::kTrue : vzr::kFalse;
-    l.reachedA = k % 2 == 1 ? 10.0 * k : 0.0;
-  }
-  s.program.NLAYER = s.program.LAYER_COUNT = 12;
-  s.program.CUR_LAYER = 5;
-  s.MEASHUREMENT = vzr::kTrue;
-}
-
-// Layers made of the input's bytes, saved by the menu item and loaded back.
-void saveThenLoad(const std::uint8_t* data, std::size_t size) {
-  vzr::fuzz::Script in(data, size);
-  vzr::fuzz::Platform p;
-  vzr::MainWindow w(p.fakes.state, p.services());
-  w.startUp();
-  vzr::LayerProgram& program = p.fakes.state.program;
-  const int n = in.byte() % (vzr::kMaxLayers + 1);
-  program.NLAYER = program.LAYER_COUNT = static_cast<std::int16_t>(n);
+// Whether the two programs are written as the same bytes, as
+// layerProgramBytes would tell, without writing out every layer: values of
+// the same bits are written alike, and only those that differ are written.
+bool writtenAlike(const vzr::LayerProgram& a, const vzr::LayerProgram& b) {
+  const int n = std::clamp<int>(a.NLAYER, 0, vzr::kMaxLayers);
+  if (n != std::clamp<int>(b.NLAYER, 0, vzr::kMaxLayers)) return false;
+  const auto single = [](float x, float y) {
+    return std::memcmp(&x, &y, sizeof x) == 0 || vzr::singleText(x) == vzr::singleText(y);
+  };
+  const auto text = [](const std::string& x, const std::string& y) {
+    if (x == y) return true;
+    vzr::FieldWriter wx, wy;
+    wx.text(x);
+    wy.text(y);
+    return wx.bytes() == wy.bytes();
+  };
   for (int k = 1; k <= n; ++k) {
-    vzr::LayerRecord& l = program.layer(k);
-    l.THICK = static_cast<std::int16_t>(in.byte() | (in.byte() << 8));
-    l.THRESHOLD = static_cast<std::int16_t>(in.byte() | (in.byte() << 8));
-    l.DENSITY = in.single();
-    l.MATERIAL = in.text();
-    l.ZFACTOR = in.single();
-    l.KGF = in.single();
+    const vzr::LayerRecord& x = a.layer(k);
+    const vzr::LayerRecord& y = b.layer(k);
+    if (x.THICK != y.THICK || x.THRESHOLD != y.THRESHOLD || !single(x.DENSITY, y.DENSITY) ||
+        !text(x.MATERIAL, y.MATERIAL) || !single(x.ZFACTOR, y.ZFACTOR) || !single(x.KGF, y.KGF))
+      return false;
   }
-  const std::string path = vzr::fuzz::scratchDir() + "/made.vzr";
-  std::remove(path.c_str());
-  p.fakes.fileDialogs.answers = {path};
-  w.saveProgram();
-  const auto& boxes = p.fakes.dialogs.boxes;
-  check(boxes.size() <= 1, "more than one box for one save");
-  const std::string saved = vzr::fuzz::fileBytes(path);
-  if (!boxes.empty()) {
-    check(saved.empty(), "a refused save wrote a file");
-    check(vzr::unwritableValue(program).has_value(), "a save refused a program it can write");
-    return;
-  }
-  check(saved == vzr::layerProgramBytes(program), "the file saved is not the program");
-  vzr::LayerProgram back;
-  const auto out = vzr::readLayerProgram(saved, back);
-  check(out.status.ok(), "a saved program does not load");
-  check(back.NLAYER == n && out.layersRead == n, "a saved program loads another count");
-  for (int k = 1; k <= n; ++k) {
-    const vzr::LayerRecord& a = program.layer(k);
-    const vzr::LayerRecord& b = back.layer(k);
-    check(a.THICK == b.THICK && a.THRESHOLD == b.THRESHOLD, "an integer came back another");
-    check(vzr::singleText(a.DENSITY) == vzr::singleText(b.DENSITY) &&
-              vzr::singleText(a.ZFACTOR) == vzr::singleText(b.ZFACTOR) &&
-              vzr::singleText(a.KGF) == vzr::singleText(b.KGF),
-          "a real came back another");
-  }
-  check(vzr::layerProgramBytes(back) == saved, "a saved program loads other values");
+  return true;
 }
 
 }  // namespace
@@ -95,24 +61,13 @@ void saveThenLoad(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  // The reader alone.
-  {
-    vzr::LayerProgram program;
-    program.NLAYER = 3;
-    const auto out = vzr::readLayerProgram(bytes, program);
-    check(program.NLAYER >= 0 && program.NLAYER <= vzr::kMaxLayers, "count outside the slots");
-    check(out.layersRead >= 0 && out.layersRead <= program.NLAYER, "more layers read than held");
-    check(out.status || out.status.failure().message.find("(строка ") != std::string::npos,
-          "an error that names no line");
-  }
-
   // The menu item.
   const std::string path = vzr::fuzz::putFile("program.vzr", bytes);
   vzr::fuzz::Platform p;
   vzr::MainWindow w(p.fakes.state, p.services());
   w.startUp();
   vzr::ProgramState& s = p.fakes.state;
-  holdProgram(s);
+  vzr::fuzz::holdProgram(s);
   vzr::MainContext& ctx = w.context();
   vzr::SHOWTAB(ctx);
   const vzr::ProgramState before = s;
@@ -121,9 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the reader makes of the bytes, on a copy of the program.
   vzr::LayerProgram expected = before.program;
   const auto read = vzr::readLayerProgram(bytes, expected);
+  check(expected.NLAYER >= 0 && expected.NLAYER <= vzr::kMaxLayers, "count outside the slots");
+  check(read.layersRead >= 0 && read.layersRead <= expected.NLAYER, "more layers read than held");
+  check(read.status || read.status.failure().message.find("(строка ") != std::string::npos,
+        "an error that names no line");
   const bool failed = !read.status;
   const bool endedEarly = !failed && read.layersRead < read.statedCount;
-  const bool changed = vzr::layerProgramBytes(expected) != vzr::layerProgramBytes(before.program);
+  // Only a failed read is asked whether it changed the program.
+  const bool changed = failed && !writtenAlike(expected, before.program);
 
   p.fakes.fileDialogs.answers = {path};
   w.loadProgram();
@@ -157,25 +117,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             w.controls().Text18.text == (hasLayer ? s.program.layer(1).MATERIAL : std::string()),
         "the boxes under the port selector show another layer than layer 1");
   check(s.KCAL == before.KCAL && s.TAKT_GO == before.TAKT_GO, "a load reached the run state");
-  vzr::fuzz::visitEveryPage(ctx);
-
-  // What was loaded saves and loads back the same.
-  if (!failed) {
-    const std::string again = vzr::fuzz::scratchDir() + "/again.vzr";
-    p.fakes.dialogs.boxes.clear();  // an early end was told
-    p.fakes.fileDialogs.answers = {again};
-    w.saveProgram();
-    check(boxes.empty(), "saving into the scratch folder failed");
-    const std::string saved = vzr::fuzz::fileBytes(again);
-    check(saved == vzr::layerProgramBytes(s.program), "the file saved is not the program");
-    vzr::LayerProgram back;
-    const auto out = vzr::readLayerProgram(saved, back);
-    check(out.status.ok(), "a saved program does not load");
-    check(back.NLAYER == s.program.NLAYER && out.layersRead == back.NLAYER,
-          "a saved program loads another count");
-    check(vzr::layerProgramBytes(back) == saved, "a saved program loads other values");
-  }
-
-  saveThenLoad(data, size);
+  vzr::fuzz::checkTable(s, w.controls());
   return 0;
 }

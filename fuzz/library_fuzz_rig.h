@@ -5,9 +5,11 @@
 // and operator actions that the input schedules to run while the library
 // window lets pending events through.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "base/number_text.h"
@@ -49,7 +51,11 @@ struct LibraryRig {
     if (call == 0) return;
     const auto kind = static_cast<Interleaved>(what % static_cast<int>(Interleaved::kCount));
     const int r = row % 26;  // rows 1..24, and two beyond them
-    pump.at[pump.calls + call] = [this, kind, r] { act(kind, r); };
+    pump.at[pump.calls + call] = [this, kind, r] {
+      const std::size_t before = p.fakes.dialogs.boxes.size();
+      act(kind, r);
+      for (std::size_t i = before; i < p.fakes.dialogs.boxes.size(); ++i) actionBoxes.push_back(i);
+    };
   }
   void act(Interleaved kind, int row) {
     switch (kind) {
@@ -107,6 +113,30 @@ struct LibraryRig {
     check(s.program.NLAYER >= 0 && s.program.NLAYER <= kMaxLayers, "count outside the slots");
     check(s.program.LAYER_COUNT >= 0 && s.program.LAYER_COUNT <= kMaxLayers, "table count");
   }
+  /// Where the boxes from the `from`-th on stand, but those of the operator's
+  /// action.
+  std::vector<std::size_t> boxesSince(std::size_t from) const {
+    std::vector<std::size_t> out;
+    for (std::size_t i = from; i < p.fakes.dialogs.boxes.size(); ++i)
+      if (std::find(actionBoxes.begin(), actionBoxes.end(), i) == actionBoxes.end())
+        out.push_back(i);
+    return out;
+  }
+  /// The boxes from the `from`-th on, but those of the operator's action, are
+  /// at most one: the message that names the materials beyond the single
+  /// range, which a whole load gives exactly when the library holds one.
+  void checkRangeBoxOnly(std::size_t from) const {
+    const auto& boxes = p.fakes.dialogs.boxes;
+    const std::vector<std::size_t> load = boxesSince(from);
+    check(load.size() <= 1, "more than one box for a whole load");
+    bool unusable = false;
+    for (int k = 1; k <= lib.library().LIB_COUNT; ++k)
+      unusable = unusable || !libraryValuesUsable(p.fakes.state, k);
+    check((load.size() == 1) == unusable, "values out of range told or not told");
+    if (!load.empty())
+      check(boxes[load[0]].text.starts_with(kLibraryValuesOutOfRange),
+            "another box for a whole load");
+  }
   /// Boxes other than the failed load's.
   int otherBoxes() const {
     int n = 0;
@@ -117,6 +147,7 @@ struct LibraryRig {
 
   Platform p;
   test::FakeEventPump pump;
+  std::vector<std::size_t> actionBoxes;  ///< the boxes the scheduled action gave
   MainWindow main{p.fakes.state, p.services()};
   MaterialLibraryWindow lib{p.fakes.state, main, {p.fakes.dialogs, p.fakes.files, pump}};
 };

@@ -11,7 +11,9 @@
 // that read back as the same fields and blocks. Then on the command: the file
 // is either left byte for byte as it was, or it is exactly the library with
 // the command applied and the rows show it; a rewrite refused for a reason
-// the operator could not see is told in a box.
+// the operator could not see is told in a box. A load is whole unless it
+// gives the failed load's box: a library with materials beyond the single
+// range loads, telling them, and is rewritten like any other.
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.main.layerMenuChosen(vzr::LayerMenuItem::inslayer);
   const auto& boxes = rig.p.fakes.dialogs.boxes;
   const std::size_t boxesAfterLoad = boxes.size();
-  const bool loaded = boxesAfterLoad == 0;
+  // A whole load may still name materials beyond the single range.
+  const bool loaded = std::none_of(boxes.begin(), boxes.end(),
+                                   [](const auto& b) { return b.text == vzr::kLibraryLoadFailed; });
+  if (loaded) rig.checkRangeBoxOnly(0);
   rig.schedule(call, what, actionRow);
 
   vzr::MaterialLibraryWindow& lib = rig.lib;
@@ -115,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<vzr::MaterialBlock> moved = *oldBlocks;
       const auto upper = static_cast<std::size_t>(command == kMoveUp ? p - 2 : p - 1);
       if (upper + 1 < moved.size()) std::swap(moved[upper], moved[upper + 1]);
-      check(vzr::blocksFileBytes(moved) == old || boxes.size() > boxesAfterLoad,
+      check(vzr::blocksFileBytes(moved) == old || !rig.boxesSince(boxesAfterLoad).empty(),
             "a move that was not made was not told");
     }
     return 0;
@@ -123,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The file was rewritten: by the command, on the library as it was loaded.
   check(loaded && oldBlocks && p >= 1 && p <= count, "a rewrite without a selected material");
-  check(boxes.size() == boxesAfterLoad, "a box for a rewrite that was made");
+  // The library is loaded again: only what that load tells.
+  rig.checkRangeBoxOnly(boxesAfterLoad);
   const auto newBlocks = blocksOf(now);
   check(newBlocks.has_value(), "the rewritten file is not in blocks");
   const std::vector<vzr::MaterialBlock>& was = *oldBlocks;

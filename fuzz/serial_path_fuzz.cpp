@@ -7,10 +7,12 @@
 // such operations.
 // Checks after every notification: the frequency, its label, the generation
 // flag, the indicator and the timers are those of the first four bytes held
-// at that moment; during a run the live thickness, its cell, the threshold
-// box and the rate are those the frame gives, every text well formed; the
-// buffer is empty afterwards. Between notifications nothing changes the
-// measured values.
+// at that moment; during a run the live thickness (what the layer reached
+// before, when a start found it started, and what the frame adds), its cell,
+// the threshold box and the rate are those the frame gives, every text well
+// formed; the buffer is empty afterwards. Between notifications nothing
+// changes the measured values but a geometric factor or K typed during a
+// run, which takes them again: from the last frame and the values now held.
 
 #include <cmath>
 #include <cstddef>
@@ -143,8 +145,14 @@ struct Rig {
             "a frame outside a run changed the run values");
       return;
     }
+    checkRun();
+  }
+
+  // The run's values are those of the last frame and the values now typed.
+  void checkRun() {
     const vzr::LayerRecord& l = s.current();
-    check(s.THICKNESS == vzr::thicknessFrom({s.FREQ_REF, s.FREQ, l.DENSITY, l.KGF, s.KCAL}),
+    check(s.THICKNESS ==
+              runBaseA + vzr::thicknessFrom({s.FREQ_REF, s.FREQ, l.DENSITY, l.KGF, s.KCAL}),
           "the thickness of other values");
     check(std::isfinite(s.THICKNESS), "a thickness that is not a number");
     check(c.Text16.text == vzr::floorText(s.THICKNESS) && vzr::fuzz::isIntegerText(c.Text16.text),
@@ -162,6 +170,19 @@ struct Rig {
     const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
     link.deliver(std::span(b, bytes.size()), [&](const std::uint8_t* f) { handled(f, before); });
   }
+
+  // The run button; a start goes on from what the layer reached before,
+  // or from zero when it was never started.
+  void runButton() {
+    const bool wasRunning = s.RUNNING == 1;
+    const vzr::LayerRecord before = s.current();
+    w.runButtonClicked();
+    if (wasRunning || s.RUNNING != 1) return;
+    check(s.runBaseA == 0.0 || (before.STARTED != vzr::kFalse && s.runBaseA == before.reachedA),
+          "a start from another thickness than the layer's own");
+    runBaseA = s.runBaseA;
+  }
+  double runBaseA = 0.0;  // of the run going on
 
   // A typed value, as the operator types it into a cell and leaves it.
   void typeInto(vzr::CellColumn column, int row, const std::string& text) {
@@ -196,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 5:
         // A start shows the run's own values at once.
-        rig.w.runButtonClicked();
+        rig.runButton();
         mayMeasure = true;
         break;
       case 6: {
@@ -208,13 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             s.current().DENSITY = std::isnan(v) ? INFINITY : v;
             break;
           }
+          // A geometric factor or K taken during a run takes the run's values again.
           case 1:
             rig.typeInto(vzr::CellColumn::tabkgf, row, script.text());
+            mayMeasure = s.RUNNING == 1;
+            if (mayMeasure && !(measured(s, rig.c) == before)) rig.checkRun();
             break;
           case 2:
             rig.w.kcalFocusReceived();
             rig.w.kcalEdited(script.text());
             rig.w.kcalLeft();
+            mayMeasure = s.RUNNING == 1;
+            if (mayMeasure && !(measured(s, rig.c) == before)) rig.checkRun();
             break;
           default:
             rig.typeInto(vzr::CellColumn::tabporthic, row, script.text());
@@ -244,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rig.w.showTab();
         break;
     }
-    // Only a frame changes what was measured.
+    // Only a frame, or a factor typed during a run, changes what was measured.
     if (!mayMeasure) check(measured(s, rig.c) == before, "measured values changed without a frame");
     check(rig.c.labfreq.text.empty() || vzr::fuzz::isPatternText(rig.c.labfreq.text, 9, 2),
           "a frequency label out of shape");

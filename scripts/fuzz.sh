@@ -29,8 +29,8 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   amount=$1
   shift
 fi
-all=(field_reader layer_program design_import settings library_load library_rewrite serial_path
-  run_log extras_settings modbus_request run_state)
+all=(field_reader layer_program layer_program_pages layer_program_save design_import settings
+  library_load library_rewrite serial_path run_log extras_settings modbus_request run_state)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 
@@ -60,6 +60,8 @@ libraries=(tests/data/library/*.lmt data/lib_material_vzr50.lmt)
 prefixed field_reader plain '' tests/data/layer_program/*.vzr tests/data/design_import/*.anl \
   "${libraries[@]}"
 prefixed layer_program plain '' tests/data/layer_program/*.vzr
+prefixed layer_program_pages plain '' tests/data/layer_program/*.vzr
+prefixed layer_program_save plain '' tests/data/layer_program/*.vzr
 prefixed design_import plain '' tests/data/design_import/*.anl
 prefixed settings plain '' tests/data/settings/*.ini
 # The run state: the offer answered "Нет" (0) and "Да" (1) in front of each file.
@@ -76,6 +78,15 @@ prefixed library_rewrite up '\0\2\1\4\0' "${libraries[@]}"
 prefixed library_rewrite delete '\3\3\0\0\0' "${libraries[@]}"
 prefixed library_rewrite insert '\2\2\0\0\0\3new\0032.5\0011' "${libraries[@]}"
 prefixed library_rewrite correct '\4\1\0\0\0\3fix\0034.5\0032.2' "${libraries[@]}"
+# Delete row 1 of a library whose second material has a density beyond the
+# single range, with a pick of that material while the rewrite reads the
+# fields: the load tells it, the pick and the reload again.
+want library_rewrite && {
+  printf '\3\1\2\1\2"_A"\r\n'
+  printf '"1"\r\n%.0s' $(seq 33)
+  printf '"_B"\r\n"1e40"\r\n'
+  printf '"1"\r\n%.0s' $(seq 32)
+} >"$seeds/library_rewrite/pick-during-a-rewrite"
 # Serial: frames, polls, a run, a burst, a silence, a stopped crystal.
 frame='\0\4\4\220\44\102'
 want serial_path && printf "${frame}\4\31\5${frame}\4\31${frame}" >"$seeds/serial_path/run"
@@ -84,6 +95,12 @@ want serial_path && printf "\0\2\4\220\1\2\44\102\4\31\0\4\0\220\44\102" \
 want serial_path && printf "\3\20\4\220\44\102\4\220\44\103\4\220\44\104\4\220\44\105\4\372\5${frame}" \
   >"$seeds/serial_path/burst-in-a-run"
 want serial_path && printf "${frame}\5\4\372\4\372${frame}\6\0\0\0\0\0\0${frame}" >"$seeds/serial_path/silence-and-no-density"
+# A run stopped and its layer started again: it goes on from what it reached.
+want serial_path && printf "${frame}\5\4\372\4\372\0\4\4\220\44\377\377\377\1\4\0\0\0\0\4\4\220\44\102" \
+  >"$seeds/serial_path/a-layer-goes-on"
+# K typed during a run takes the run's values again.
+want serial_path && printf "\0\0\0\20\36\0\0%s\372\4\0\220\4\64\44\102\102\4\64" \
+  "$(printf '\327%.0s' $(seq 15))" >"$seeds/serial_path/k-typed-in-a-run"
 # The additions' readers: a run log of three seconds and a settings file.
 want run_log && printf 'date_time,elapsed_s,layer,material,frequency_hz,thickness_a,rate_a_per_s\r\n%s\r\n%s\r\n%s\r\n' \
   '2026-12-19T10:00:01+03:00,1,1,"SiO2",5999000.00,12.3,4.50' \
@@ -110,7 +127,7 @@ want modbus_request && { printf '\37\0\1\0\0\0\376\1\20'; head -c 300 /dev/zero;
 
 max_len() {
   case $1 in
-    layer_program | run_state) echo 16384 ;;
+    layer_program | layer_program_pages | layer_program_save | run_state) echo 16384 ;;
     library_load) echo 32768 ;;
     library_rewrite | settings) echo 8192 ;;
     *) echo 4096 ;;

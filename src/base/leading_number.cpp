@@ -14,6 +14,7 @@ class Reader {
   explicit Reader(std::string_view text) : text_(text) { skip(); }
   bool atEnd() const { return pos_ >= text_.size(); }
   char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+  std::size_t pos() const { return pos_; }
   void next() {
     ++pos_;
     skip();
@@ -37,9 +38,9 @@ double leadingNumber(std::string_view text, DecimalMark mark) {
     in.next();
   }
 
-  // The mantissa is collected without its sign, as from_chars wants it; the
+  // The mantissa is read without its sign, as from_chars wants it; the
   // place of its first significant digit tells overflow from underflow.
-  std::string number;
+  const std::size_t begin = in.pos();
   bool point = false;
   int digits = 0;
   long long intDigits = 0;      // integer digits after any leading zeros
@@ -52,25 +53,24 @@ double leadingNumber(std::string_view text, DecimalMark mark) {
       if (ch != '0') significant = true;
       if (!point && significant) ++intDigits;
       if (point && !significant) ++fractionZeros;
-      number += ch;
     } else if (!point && (ch == '.' || (ch == ',' && mark == DecimalMark::PointOrComma))) {
       point = true;
-      number += '.';  // from_chars reads only the point
     } else {
       break;
     }
   }
   if (digits == 0) return 0.0;
+  std::size_t end = in.pos();
   const long long magnitude = intDigits > 0 ? intDigits - 1 : -(fractionZeros + 1);
 
   // The exponent is taken only when at least one digit follows the E and its sign.
   long long exponent = 0;
   if (in.peek() == 'E' || in.peek() == 'e') {
-    std::string tail = "e";
+    bool minus = false;
     Reader look = in;
     look.next();
     if (look.peek() == '+' || look.peek() == '-') {
-      tail += look.peek();
+      minus = look.peek() == '-';
       look.next();
     }
     bool any = false;
@@ -78,18 +78,27 @@ double leadingNumber(std::string_view text, DecimalMark mark) {
       any = true;
       // Beyond this every exponent means the same: overflow or underflow.
       if (exponent < 100000) exponent = exponent * 10 + (look.peek() - '0');
-      tail += look.peek();
     }
     if (any) {
-      if (tail[1] == '-') exponent = -exponent;
-      number += tail;
+      if (minus) exponent = -exponent;
+      end = look.pos();
     } else {
       exponent = 0;
     }
   }
 
+  // What was read stands in the text as from_chars wants it unless it holds
+  // characters to skip or a comma for the point; only then is it copied out
+  // without them (a library load reads thousands of fields).
+  const std::string_view span = text.substr(begin, end - begin);
+  std::string copy;
+  if (span.find_first_of(" \t\n,") != std::string_view::npos) {
+    for (const char ch : span)
+      if (!skippedInNumber(ch)) copy += ch == ',' ? '.' : ch;
+  }
+  const std::string_view read = copy.empty() ? span : copy;
   double value = 0.0;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
+  const auto res = std::from_chars(read.data(), read.data() + read.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
     value = magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (res.ec != std::errc{}) {

@@ -16,6 +16,16 @@ constexpr std::string_view kTrailingBlanks = " \t\r";
 
 }  // namespace
 
+int oneLayerMore(int layers) {
+  return layers < kMostCrystalLayers ? layers + 1 : kMostCrystalLayers;
+}
+
+double depositedWith(double depositedA, double depositA) {
+  // Written as a test that a NaN fails.
+  if (!(depositA > 0.0 && depositA <= kMostDepositedA - depositedA)) return depositedA;
+  return depositedA + depositA;
+}
+
 std::string crystalHistoryText(const CrystalHistory& history) {
   return "# История кварца, который стоит в датчике; файл пишет программа\n"
          "layers = " +
@@ -55,11 +65,14 @@ Result<CrystalHistory> parseCrystalHistory(std::string_view bytes) {
     *seen = true;
     if (key == "layers") {
       const auto n = wholeInteger<int>(value);
-      if (!n || *n < 0) return damaged("layers: ожидается целое число не меньше 0");
+      if (!n || *n < 0 || *n > kMostCrystalLayers)
+        return damaged("layers: ожидается целое число не меньше 0");
       h.layers = *n;
     } else if (key == "deposited_a") {
       const auto a = wholeNumber(value);
-      if (!a || *a < 0.0) return damaged("deposited_a: ожидается число не меньше 0");
+      // Beyond the bound the figure is of no crystal: kept, it would stay for good.
+      if (!a || *a < 0.0 || *a > kMostDepositedA)
+        return damaged("deposited_a: ожидается число от 0 до " + doubleText(kMostDepositedA));
       h.depositedA = *a;
     } else {
       if (value != "0" && value != "1") return damaged("fallen: ожидается 0 или 1");

@@ -19,6 +19,17 @@ namespace vzr {
 /// clearly below the new-crystal band, else 0). The program writes it.
 inline constexpr std::string_view kCrystalHistoryFileName = "crystal-history.ini";
 
+/// The most layers the history counts: the most its file reads back. A
+/// count there stays there.
+inline constexpr int kMostCrystalLayers = 2147483647;
+
+/// The most thickness the history holds, Å: 10^9 Å (0.1 m). A crystal's
+/// whole life, from 6 to 5 MHz, carries about 0.012 g/cm² (the Sauerbrey
+/// figure), 1.2E+07 Å of a film of 0.1 g/cm³, lighter than any coating
+/// material; so a figure beyond this comes of a density or factor no
+/// material has (1E-38 from a file), never of a run.
+inline constexpr double kMostDepositedA = 1e9;
+
 /// What the program keeps of the present crystal from one start to the next.
 struct CrystalHistory {
   int layers = 0;           ///< layers started from zero on it
@@ -29,14 +40,22 @@ struct CrystalHistory {
   friend bool operator==(const CrystalHistory&, const CrystalHistory&) = default;
 };
 
+/// One layer more than `layers`, held at kMostCrystalLayers.
+int oneLayerMore(int layers);
+
+/// What the history holds with a run's deposit `depositA` (Å) added: the
+/// sum, unless the deposit is not a finite number above 0 or the sum would
+/// pass kMostDepositedA, when the deposit is not added.
+double depositedWith(double depositedA, double depositA);
+
 /// The file's bytes for `history`: a comment line, then layers, deposited_a
 /// and fallen, one a line, "\n" line ends.
 std::string crystalHistoryText(const CrystalHistory& history);
 
 /// The history the bytes hold. Each of the three keys must be there once
-/// with a value it can take (layers from 0 to 2147483647, deposited_a a
-/// number not below 0, fallen 0 or 1); a failure names the line ("строка 2:
-/// ...") or the key missing.
+/// with a value it can take (layers from 0 to kMostCrystalLayers,
+/// deposited_a a number from 0 to kMostDepositedA, fallen 0 or 1); a
+/// failure names the line ("строка 2: ...") or the key missing.
 Result<CrystalHistory> parseCrystalHistory(std::string_view bytes);
 
 /// Full path of the history file in `dataDir`.

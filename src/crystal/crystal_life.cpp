@@ -30,7 +30,8 @@ std::string crystalLifeText(const CrystalLifeView& view) {
   text += "\nВсего на кварце: слоёв " + integerText(view.layers) + ", нанесено " +
           floorText(view.depositedA) + " Å";
   if (const auto& s = view.shortfall) {
-    const auto up = [](double v) { return integerText(static_cast<std::int64_t>(std::ceil(v))); };
+    // Through the text, not an integer: a density of 1E-38 gives figures beyond any integer.
+    const auto up = [](double v) { return floorText(std::ceil(v)); };
     text += "\nРесурса кварца может не хватить на слой " + integerText(s->layer) + ":\nдо порога " +
             up(s->toGoA) + " Å — это " + (s->neededAtLeast ? "больше " : "") + up(s->neededHz) +
             " Гц, а до конца ресурса осталось " + floorText(s->leftHz) + " Гц";
@@ -92,8 +93,8 @@ void CrystalLife::runStarted(const RunStartReport& start) {
   runDepositA_ = 0.0;
   needs_.reset();
   if (start.fresh) {
-    ++layersSinceStart_;
-    ++history_.layers;
+    layersSinceStart_ = oneLayerMore(layersSinceStart_);
+    history_.layers = oneLayerMore(history_.layers);
     save();
   }
   show();
@@ -101,7 +102,7 @@ void CrystalLife::runStarted(const RunStartReport& start) {
 
 void CrystalLife::runStopped(const RunStopReport& stop) {
   if (!runStartA_) return;
-  history_.depositedA += std::max(0.0, stop.thicknessA - *runStartA_);
+  history_.depositedA = depositedWith(history_.depositedA, stop.thicknessA - *runStartA_);
   runStartA_.reset();
   runDepositA_ = 0.0;
   save();
@@ -125,7 +126,8 @@ void CrystalLife::show() {
   v.oscillating = oscillating_;
   v.layersSinceStart = layersSinceStart_;
   v.layers = history_.layers;
-  v.depositedA = history_.depositedA + runDepositA_;
+  // What the stop would add, and no more.
+  v.depositedA = depositedWith(history_.depositedA, runDepositA_);
   if (needs_ && lastOscillatingHz_ && needs_->thresholdHz < settings_.endOfLifeHz) {
     const double hz = *lastOscillatingHz_;
     v.shortfall = CrystalLifeView::Shortfall{lastLayer_, needs_->toGoA, hz - needs_->thresholdHz,

@@ -66,7 +66,9 @@ struct CrystalLifeView {
 /// The life follows the last frame in which the crystal oscillated; a layer
 /// counts when a run starts it from zero (never started before), not when a
 /// stopped run goes on; a run adds what it deposited (its thickness at the
-/// stop less that at the start, when positive).
+/// stop less that at the start) when that is a number above 0 that keeps
+/// the total within kMostDepositedA (depositedWith); the layer count stops
+/// at kMostCrystalLayers.
 ///
 /// The history (layers and thickness) carries over program starts through
 /// a CrystalHistoryFile. A new crystal sets it (and the layers since the

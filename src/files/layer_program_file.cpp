@@ -166,7 +166,9 @@ void loadProgram(MainContext& ctx) {
   // program would go on from a thickness it never reached. A read that fails
   // leaves part of the file in the program: another program, unless nothing
   // of it differs from what was there.
-  const bool changed = layerProgramBytes(s.program) != programBefore;
+  // Asked only of a failed read (a whole one is another program unless it is
+  // the same file): a program of 200 layers is not written out for nothing.
+  const bool changed = !out.status && layerProgramBytes(s.program) != programBefore;
   if (out.status ? !sameFile : changed) clearStartedMarks(s.program);
   if (out.status) ctx.c.title = std::string(kLoadedTitlePrefix) + *path;
   // The refresh comes before the box so that the program is whole again

@@ -92,6 +92,9 @@ std::pair<char32_t, std::size_t> decodeUtf8(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string cp1251ToUtf8(std::string_view bytes) {
+  // Most fields are plain ASCII, which reads as itself.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; }))
+    return std::string(bytes);
   std::string out;
   out.reserve(bytes.size() * 2);
   for (const char c : bytes) {

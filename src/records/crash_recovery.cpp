@@ -1,6 +1,8 @@
 #include "records/crash_recovery.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -22,6 +24,17 @@ using C = SummaryColumn;
 
 // A marker is a header and one line; anything longer is not one.
 constexpr std::size_t kMostMarkerBytes = 64 * 1024;
+
+// More seconds than any run lasts (31 700 years), far inside the integers.
+constexpr double kMostSeconds = 1e12;
+
+// A second count of a file; one that no run reaches does not read, since
+// turning it into an integer would be undefined.
+std::optional<std::int64_t> secondsIn(std::string_view field) {
+  const auto s = wholeNumber(field, kCsvNumber);
+  if (!s || !(std::fabs(*s) <= kMostSeconds)) return std::nullopt;
+  return static_cast<std::int64_t>(*s);
+}
 
 std::string utf8(const fs::path& p) {
   const std::u8string s = p.u8string();
@@ -70,7 +83,7 @@ std::optional<double> putEnd(std::string_view log, const CrystalLifeSettings& cr
     if (!ended) break;
     const auto fields = csvFields(line);
     if (!fields || fields->size() < needed) continue;
-    const auto s = wholeNumber((*fields)[*elapsed], kCsvNumber);
+    const auto s = secondsIn((*fields)[*elapsed]);
     const auto r = wholeNumber((*fields)[*rate], kCsvNumber);
     const auto hz = wholeNumber((*fields)[*frequency], kCsvNumber);
     const auto a = wholeNumber((*fields)[*thickness], kCsvNumber);
@@ -82,8 +95,8 @@ std::optional<double> putEnd(std::string_view log, const CrystalLifeSettings& cr
     lastA = *a;
     f[C::endTime] = (*fields)[*time];
     f[C::thicknessEndA] = patternText(*a, 1, 1);
-    f[C::layerSeconds] = integerText(static_cast<std::int64_t>(*s));
-    f[C::runSeconds] = integerText(static_cast<std::int64_t>(*s) - startSeconds);
+    f[C::layerSeconds] = integerText(*s);
+    f[C::runSeconds] = integerText(*s - startSeconds);
     f[C::frequencyEndHz] = patternText(*hz, 1, 2);
     f[C::crystalLifePercent] =
         *hz > 0.0 ? patternText(crystalLifePercent(*hz, crystal), 1, 1) : std::string();
@@ -172,8 +185,7 @@ Recovery recoverCutRuns(const std::string& folder, const CrystalLifeSettings& cr
       continue;
     }
     f[C::event] = "recovered";
-    const std::int64_t startSeconds =
-        static_cast<std::int64_t>(wholeNumber(f[C::layerSeconds], kCsvNumber).value_or(0.0));
+    const std::int64_t startSeconds = secondsIn(f[C::layerSeconds]).value_or(0);
     RecoveredRun run{f[C::runLogFile], wholeInteger<int>(f[C::layer]).value_or(0), {}};
     const std::string logPath = joinPath(folder, f[C::runLogFile]);
     if (auto log = readFileBytes(logPath); log) {

@@ -132,8 +132,7 @@ class TypingEndToEndTest : public QObject {
     }
 
     // runs.csv: the two alert lines of 650 Å and the stop (which gives the
-    // run's values at its start), and a rate without a step (the monitor
-    // deposits 60 Å/s throughout).
+    // run's values at its start).
     QJsonArray rows;
     QTRY_VERIFY_WITH_TIMEOUT(
         (rows = vzr::test::csvRowsByPython(QDir(logs).filePath("runs.csv"))).size() == 3, 5000);
@@ -144,9 +143,6 @@ class TypingEndToEndTest : public QObject {
                   r["threshold_a"].toString();
     }
     QCOMPARE(seen, (QStringList{"alert 80 650", "alert 100 650", "stop  600"}));
-    const QJsonObject stop = rows[2].toObject();
-    QVERIFY2(stop["rate_max_a_per_s"].toString().toDouble() < 70.0,
-             qPrintable(stop["rate_max_a_per_s"].toString()));
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -79,6 +80,14 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart) {
     SCOPED_TRACE("text \"" + c.text + "\"");
     EXPECT_EQ(leadingNumber(c.text, DecimalMark::Point), c.point);
     EXPECT_EQ(leadingNumber(c.text, DecimalMark::PointOrComma), c.typed);
+    // A number with nothing to skip is read where it stands, one with a
+    // blank inside is copied out without it: a line feed anywhere changes
+    // nothing.
+    for (std::size_t at = 0; at <= std::min<std::size_t>(c.text.size(), 12); ++at) {
+      const std::string fed = c.text.substr(0, at) + "\n" + c.text.substr(at);
+      EXPECT_EQ(leadingNumber(fed, DecimalMark::Point), c.point) << at;
+      EXPECT_EQ(leadingNumber(fed, DecimalMark::PointOrComma), c.typed) << at;
+    }
   }
 }
 

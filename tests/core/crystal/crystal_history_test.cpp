@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,7 +29,8 @@ namespace {
 
 TEST(CrystalHistoryText, IsReadBackAsWritten) {
   for (const CrystalHistory& h : {CrystalHistory{}, CrystalHistory{1, 0.25, true},
-                                  CrystalHistory{2147483647, 123456789.125, false}}) {
+                                  CrystalHistory{2147483647, 123456789.125, false},
+                                  CrystalHistory{kMostCrystalLayers, kMostDepositedA, true}}) {
     SCOPED_TRACE(h.layers);
     const auto back = parseCrystalHistory(crystalHistoryText(h));
     ASSERT_TRUE(back.ok()) << back.failure().message;
@@ -53,8 +55,11 @@ TEST(CrystalHistoryText, DamageIsNamed) {
       {"layers = -1\n", "строка 1: layers: ожидается целое число не меньше 0"},
       {"layers = 2147483648\n", "строка 1: layers: ожидается целое число не меньше 0"},
       {"layers = 1.5\n", "строка 1: layers: ожидается целое число не меньше 0"},
-      {"deposited_a = -0.5\n", "строка 1: deposited_a: ожидается число не меньше 0"},
-      {"deposited_a = 1e999\n", "строка 1: deposited_a: ожидается число не меньше 0"},
+      {"deposited_a = -0.5\n", "строка 1: deposited_a: ожидается число от 0 до 1000000000"},
+      {"deposited_a = 1e999\n", "строка 1: deposited_a: ожидается число от 0 до 1000000000"},
+      // What a density of 1E-38 once put there: no crystal carries it.
+      {"deposited_a = 6.0E+38\n", "строка 1: deposited_a: ожидается число от 0 до 1000000000"},
+      {"deposited_a = 1000000000.5\n", "строка 1: deposited_a: ожидается число от 0 до 1000000000"},
       {"fallen = yes\n", "строка 1: fallen: ожидается 0 или 1"},
       {"layers = 1\nlayers = 2\n", "строка 2: layers повторяется"},
       {"layers = \xFF\n", "строка 1: текст не в кодировке UTF-8"},
@@ -64,6 +69,31 @@ TEST(CrystalHistoryText, DamageIsNamed) {
     const auto h = parseCrystalHistory(c.bytes);
     ASSERT_FALSE(h.ok());
     EXPECT_EQ(h.failure().message, c.message);
+  }
+}
+
+TEST(CrystalHistoryCounts, AreHeldWhereTheFileStillReadsThem) {
+  EXPECT_EQ(oneLayerMore(0), 1);
+  EXPECT_EQ(oneLayerMore(kMostCrystalLayers - 1), kMostCrystalLayers);
+  EXPECT_EQ(oneLayerMore(kMostCrystalLayers), kMostCrystalLayers);
+
+  struct Case {
+    const char* name;
+    double before, deposit, after;
+  } cases[] = {
+      {"a run's deposit", 1000.5, 250.25, 1250.75},
+      {"nothing deposited", 1000.5, 0.0, 1000.5},
+      {"a thickness below the start", 1000.5, -5.0, 1000.5},
+      {"not a number", 1000.5, std::nan(""), 1000.5},
+      {"infinite", 1000.5, HUGE_VAL, 1000.5},
+      {"of a density of 1E-38", 1000.5, 6.0e38, 1000.5},
+      {"up to the bound", 0.0, kMostDepositedA, kMostDepositedA},
+      {"to the bound", kMostDepositedA - 0.5, 0.5, kMostDepositedA},
+      {"past the bound", kMostDepositedA - 0.5, 1.0, kMostDepositedA - 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(depositedWith(c.before, c.deposit), c.after);
   }
 }
 
@@ -287,6 +317,27 @@ TEST_F(Starts, ADamagedFileIsToldOnceAtTheStartAndReplaced) {
   w->tellExtrasProblems();
   EXPECT_TRUE(p->dialogs.boxes.empty());
   EXPECT_EQ(test::readFile(path), crystalHistoryText({}));
+}
+
+// A history at the end of its count, and a layer whose density (1E-38, as a
+// .vzr file may hold) turns a fall of the frequency into 1E+38 Å.
+TEST_F(Starts, CountsAtTheirBoundsStayThereAndReadBack) {
+  const std::string path = crystalHistoryPath(dir.path());
+  test::writeFile(path, "layers = 2147483647\ndeposited_a = 5000\nfallen = 1\n");
+  start();
+  p->state.program.layer(1).DENSITY = 1e-38F;
+  frames(5500000.0, 0.0, 5);
+  w->runButtonClicked();
+  frames(5500000.0, 10.0, 20);
+  ASSERT_GT(p->state.THICKNESS, 1e30);
+  EXPECT_EQ(historyLine(), "Всего на кварце: слоёв 2147483647, нанесено 5000 Å");
+  w->runButtonClicked();
+  EXPECT_EQ(historyLine(), "Всего на кварце: слоёв 2147483647, нанесено 5000 Å");
+  start();
+  EXPECT_EQ(historyLine(), "Всего на кварце: слоёв 2147483647, нанесено 5000 Å");
+  w->tellExtrasProblems();
+  EXPECT_TRUE(p->dialogs.boxes.empty());
+  EXPECT_EQ(test::readFile(path), crystalHistoryText({2147483647, 5000.0, true}));
 }
 
 }  // namespace

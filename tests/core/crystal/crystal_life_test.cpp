@@ -168,6 +168,13 @@ TEST(CrystalLifeWarning, WhenTheThresholdLiesBelowTheEndOfLife) {
        "Ресурса кварца может не хватить на слой 3:\nдо порога 300000 Å — это больше 5100000 Гц, "
        "а до конца ресурса осталось 100000 Гц"},
       {"no oscillation: nothing to go by", {675000.0, 4500000.0}, false, nullptr},
+      // A layer reached -6E+38 Å with a density of 1E-38: beyond any integer.
+      {"a thickness to go beyond any integer",
+       {6.0e38, 0.0},
+       true,
+       "Ресурса кварца может не хватить на слой 3:\nдо порога "
+       "600000000000000024271790803693365886976 Å — это больше 5100000 Гц, а до конца ресурса "
+       "осталось 100000 Гц"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

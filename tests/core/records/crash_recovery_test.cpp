@@ -142,6 +142,44 @@ TEST_F(Recovered, ARunCutShortIsSummarisedFromItsFileAtTheNextStart) {
   EXPECT_EQ(lines().size(), 1U);
 }
 
+// Second counts no run reaches, in the per-sample file and in the marker (a
+// file edited or damaged): a line of the log with them does not read, and a
+// start with them counts from 0.
+TEST_F(Recovered, SecondsBeyondAnyRunAreNotTaken) {
+  std::string runFile;
+  {
+    Program p(folder, time, state);
+    p.start(startReport());
+    seconds(p, {2.0, 4.0, 3.0});
+    p.writer.flush();
+    runFile = fs::path(p.writer.stats().currentFile).filename().string();
+  }
+  const std::string log = folder + "/" + runFile;
+  test::writeFile(log,
+                  test::readFile(log) +
+                      "2026-01-01T00:00:09+00:00,1e300,2,\"SiO2\",5799600.00,50.5,5.00,1,40\r\n"
+                      "2026-01-01T00:00:10+00:00,-1e19,2,\"SiO2\",5799600.00,50.5,5.00,1,40\r\n");
+  const std::string marker = folder + "/" + markerPathFor(runFile);
+  const std::string markerBytes = test::readFile(marker);
+  const std::size_t lineAt = markerBytes.find("\r\n") + 2;
+  auto f = parseSummaryLine(markerBytes.substr(0, lineAt - 2),
+                            markerBytes.substr(lineAt, markerBytes.size() - lineAt - 2));
+  ASSERT_TRUE(f);
+  ASSERT_EQ((*f)[C::layerSeconds], "5");
+  (*f)[C::layerSeconds] = "9.3e18";
+  test::writeFile(marker, markerBytes.substr(0, lineAt) + summaryLine(*f));
+
+  Program next(folder, time, state);
+  next.writer.flush();
+  const auto l = lines();
+  ASSERT_EQ(l.size(), 1U);
+  EXPECT_EQ(l[0][C::event], "recovered");
+  EXPECT_EQ(l[0][C::layerSeconds], "7");
+  EXPECT_EQ(l[0][C::runSeconds], "7");
+  EXPECT_EQ(l[0][C::thicknessEndA], "40.5");
+  EXPECT_EQ(l[0][C::rateMean], "3.00");
+}
+
 TEST_F(Recovered, ARunThatStoppedLeavesNoMarkerAndIsNotSummarisedAgain) {
   {
     Program p(folder, time, state);
