@@ -10,5 +10,5 @@ case "$kind" in
   asan) dir=build/asan; args=(-DCMAKE_BUILD_TYPE=Debug -DVZR_SANITIZE=ON -DVZR_BENCH=OFF) ;;
   *) echo "usage: $0 [release|debug|asan]" >&2; exit 2 ;;
 esac
-cmake -S . -B "$dir" -G Ninja "${args[@]}" "$@" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DVZR_WERROR=ON "${args[@]}" "$@" >/dev/null
 cmake --build "$dir"

@@ -13,9 +13,9 @@ bash scripts/setup_package.sh
 # Configured again with the package asked for, so that the tree sees the tools
 # installed since it was configured, or stops here if one is missing.
 if [ -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DVZR_PACKAGE=ON >/dev/null
+  cmake -S . -B "$build" -DVZR_WERROR=ON -DVZR_PACKAGE=ON >/dev/null
 else
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZR_PACKAGE=ON >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVZR_WERROR=ON -DVZR_PACKAGE=ON >/dev/null
 fi
 cmake --build "$build" >/dev/null
 

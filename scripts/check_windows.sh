@@ -9,7 +9,7 @@ dir=${1:-build/windows}
 bash scripts/setup_package.sh
 
 cmake -S . -B "$dir" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DVZR_CORE_ONLY=ON -DVZR_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DVZR_WERROR=ON -DVZR_CORE_ONLY=ON -DVZR_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
 cmake --build "$dir"
 
 # A Wine prefix of the build's own; no display, no add-ons to fetch, no chatter.

@@ -37,7 +37,7 @@ targets=("$@")
 bash scripts/setup.sh
 dir=build/fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DVZR_FUZZ=ON -DVZR_GUI=OFF -DVZR_TESTS=OFF -DVZR_BENCH=OFF >/dev/null
+  -DVZR_WERROR=ON -DVZR_FUZZ=ON -DVZR_GUI=OFF -DVZR_TESTS=OFF -DVZR_BENCH=OFF >/dev/null
 cmake --build "$dir" --target $(printf '%s_fuzz ' "${targets[@]}")
 
 # Seeds: the golden files of each reader; the script-driven targets get the

@@ -24,6 +24,10 @@ echo "== release build and tests"
 bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 
+echo "== Release build (-O3), as a distributor's plain configure makes it, warnings as errors"
+cmake -S . -B build/plain-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVZR_WERROR=ON >/dev/null
+cmake --build build/plain-release
+
 echo "== sanitizer build and tests"
 bash scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -93,9 +95,13 @@ const Bytes& kUnfinished = test::kUnfinishedModbusRead;
 
 Bytes request(std::uint16_t tid, const Bytes& pdu, std::uint8_t unit = 1) {
   const auto length = static_cast<std::uint8_t>(pdu.size() + 1);
-  Bytes f{
+  const std::array<std::uint8_t, 7> header{
       static_cast<std::uint8_t>(tid >> 8), static_cast<std::uint8_t>(tid), 0, 0, 0, length, unit};
-  f.insert(f.end(), pdu.begin(), pdu.end());
+  // Made at its size: GCC 12 at -O3 takes the growth of a vector by an
+  // insert for a write out of bounds (-Warray-bounds).
+  Bytes f(header.size() + pdu.size());
+  std::copy(header.begin(), header.end(), f.begin());
+  std::copy(pdu.begin(), pdu.end(), f.begin() + static_cast<std::ptrdiff_t>(header.size()));
   return f;
 }
 
