@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-liberation2 xvfb xauth
-  clang-format clang-14 libclang-rt-14-dev libmosquitto-dev mosquitto openssl help2man
+  clang-format clang-tidy-14 clang-14 libclang-rt-14-dev libmosquitto-dev mosquitto openssl help2man
   libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio)
 
 bash scripts/install_missing.sh "${packages[@]}"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test:
-# the format and layer checks, the normal build, the sanitizer build (ASan +
+# the format and layer checks, clang-tidy, the normal build, the sanitizer build (ASan +
 # UBSan), the fuzz targets for a fixed number of runs each, the Debian package
 # and its installed program, and the Windows cross-build of the core with its
 # tests under Wine.
@@ -23,6 +23,9 @@ bash scripts/check_layers.sh
 echo "== release build and tests"
 bash scripts/build.sh release
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+echo "== clang-tidy over the core and the Qt layer"
+bash scripts/tidy.sh build/release
 
 echo "== Release build (-O3), as a distributor's plain configure makes it, warnings as errors"
 cmake -S . -B build/plain-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVZR_WERROR=ON >/dev/null

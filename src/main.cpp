@@ -3,6 +3,7 @@
 #include <QStyleFactory>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,7 +21,9 @@
 #include "gui/signal_exit.h"
 #include "gui/window_icon.h"
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int run(int argc, char* argv[]) {
   // The command line is read before the toolkit starts, so that a bad
   // option, --help and a missing display are answered on the console
   // without a display.
@@ -98,4 +101,17 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  // Expected failures come back as values; what still throws (memory, the
+  // standard library) ends the program with its reason rather than abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vzr: %s\n", e.what());
+    return 1;
+  }
 }

@@ -243,7 +243,7 @@ Status MainWindow::exit(ExitRequest by) {
   if (runSummary_) runSummary_->tellFailure(telling);
   if (crystalFile_) crystalFile_->tellFailure(telling);
   if (runState_) runState_->tellFailure(telling);
-  const Status st = runExit(ctx_);
+  Status st = runExit(ctx_);
   // The exit goes on whatever happens, but the operator is told that the
   // coefficient was not kept rather than finding the old one next time.
   if (!st && by == ExitRequest::Operator)

@@ -29,7 +29,8 @@ double screenLogicalDpi() {
 
 Application::Application(const CommandLine& options, std::string defaultDataDir)
     : options_(options),
-      dataDir_(options.dataDir.empty() ? std::move(defaultDataDir) : options.dataDir) {}
+      dataDir_(options.dataDir.empty() ? std::move(defaultDataDir) : std::string(options.dataDir)) {
+}
 
 Application::~Application() {
   // The library goes before the main window it calls, the core before the

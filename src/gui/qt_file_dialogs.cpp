@@ -130,7 +130,7 @@ std::optional<std::string> QtFileDialogs::run(bool save, std::string_view title,
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.first().isEmpty()) return std::nullopt;
-  const QString path = chosen.first();
+  const QString& path = chosen.first();
   lastFolder_ = QFileInfo(path).absolutePath();
   // The bytes the file system knows the name by.
   return QFile::encodeName(path).toStdString();

@@ -46,7 +46,7 @@ HeadRead readHead(const FileHandle& file, std::size_t maxBytes, std::uint64_t si
   HeadRead read;
   std::string& bytes = read.head.bytes;
   bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(sizeHint, maxBytes)));
-  std::vector<char> buf(64 * 1024);
+  std::vector<char> buf(std::size_t{64} * 1024);
   for (;;) {
     // One byte beyond the limit tells a file of exactly maxBytes from a longer one.
     const std::size_t want = std::min(buf.size(), maxBytes + 1 - bytes.size());

@@ -31,8 +31,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kLongestPollMs = 250;
 // Bytes held for a side that does not take them yet; while this is full, the
 // other side is not read.
-constexpr std::size_t kMostHeld = 64 * 1024;
-constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kMostHeld = std::size_t{64} * 1024;
+constexpr std::size_t kReadChunk = std::size_t{16} * 1024;
 
 // SOCKS5 (RFC 1928, RFC 1929).
 constexpr std::uint8_t kSocksVersion = 5;

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using C = SummaryColumn;
 
 // A marker is a header and one line; anything longer is not one.
-constexpr std::size_t kMostMarkerBytes = 64 * 1024;
+constexpr std::size_t kMostMarkerBytes = std::size_t{64} * 1024;
 
 // More seconds than any run lasts (31 700 years), far inside the integers.
 constexpr double kMostSeconds = 1e12;

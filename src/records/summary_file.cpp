@@ -86,7 +86,7 @@ RecordedRuns recordedRuns(const std::string& folder) {
   if (!opened) return out;
   std::optional<std::vector<std::string>> columns;
   std::string waiting;  // the bytes of a record not read to its end yet
-  std::vector<char> chunk(64 * 1024);
+  std::vector<char> chunk(std::size_t{64} * 1024);
   for (bool end = false; !end;) {
     const ReadSome got = readSome(opened->file, chunk.data(), chunk.size());
     if (got.error != 0) break;

@@ -99,7 +99,7 @@ void runTick(MainContext& ctx) {
   const std::int32_t t = ++s.TAKT_GO;
   const auto ut = static_cast<std::size_t>(t);
   s.SCALE_TIME = static_cast<std::int16_t>(1 + t / 300);
-  c.Text13.text = integerText(s.SCALE_TIME * 5);
+  c.Text13.text = integerText(static_cast<std::int64_t>(s.SCALE_TIME) * 5);
   s.THICK_LOG[ut] = std::max(roundHalfEvenSaturated(s.THICKNESS), kLowestLoggedThickness);
   s.RATE_LOG[ut] = static_cast<float>(s.RATE);
   if (s.SCALE_TIME != s.SCALE_TIME1) SHOWPLOTS(ctx);

@@ -1,5 +1,7 @@
 #include "sim/pty_monitor.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <array>
 
@@ -13,8 +15,7 @@ constexpr auto kTurn = std::chrono::milliseconds(20);
 
 std::chrono::microseconds wireTime(double baud, std::size_t bytes) {
   if (!(baud > 0.0)) return std::chrono::microseconds(0);
-  return std::chrono::microseconds(
-      static_cast<std::int64_t>(static_cast<double>(bytes) * 10.0 * 1e6 / baud + 0.5));
+  return std::chrono::microseconds(std::llround(static_cast<double>(bytes) * 10.0 * 1e6 / baud));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +15,9 @@
 #include "sim/command_line.h"
 #include "sim/pty_monitor.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const auto cl = vzr::sim::parseCommandLine(args);
   if (!cl) {
@@ -76,4 +79,17 @@ int main(int argc, char** argv) {
   }
   m.stop();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Expected failures come back as values; what still throws (memory, the
+  // standard library) ends the program with its reason rather than abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vzr-sim: %s\n", e.what());
+    return 1;
+  }
 }
