@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the additions' settings file, and checks that
 // whatever it takes is usable: a station that is one level of a topic, a
-// broker with a host and a port in range, positive frequencies; and every
+// broker with a host and a port in range (or none, the default), positive frequencies; and every
 // problem names its line.
 
 #include <cstddef>
@@ -15,7 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const vzr::ExtrasFile f = vzr::parseExtrasFile(bytes);
   const vzr::ExtrasSettings& s = f.settings;
   if (s.station && !vzr::checkStation(*s.station)) std::abort();
-  if (s.mqtt && (s.mqtt->host.empty() || s.mqtt->port < 1 || s.mqtt->port > 65535)) std::abort();
+  // No port: the default one (1883, or 8883 with TLS).
+  if (s.mqtt &&
+      (s.mqtt->host.empty() || (s.mqtt->port && (*s.mqtt->port < 1 || *s.mqtt->port > 65535))))
+    std::abort();
   if (s.crystalBlankHz && !(*s.crystalBlankHz > 0.0)) std::abort();
   if (s.crystalEndHz && !(*s.crystalEndHz > 0.0)) std::abort();
   if (s.runLogDir && s.runLogDir->empty()) std::abort();
