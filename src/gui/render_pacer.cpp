@@ -5,19 +5,26 @@
 
 namespace vzr::gui {
 
-RenderPacer::RenderPacer(std::function<bool()> render, double maxPerSecond, int burst)
+RenderPacer::RenderPacer(std::function<bool()> render, double maxPerSecond, int burst,
+                         std::function<qint64()> clockMs)
     : render_(std::move(render)),
       perMs_(maxPerSecond / 1000.0),
       burst_(std::max(1, burst)),
-      tokens_(burst_) {
-  clock_.start();
+      tokens_(burst_),
+      clockMs_(std::move(clockMs)) {
+  if (!clockMs_) {
+    QElapsedTimer steady;
+    steady.start();
+    clockMs_ = [steady] { return steady.elapsed(); };
+  }
+  lastRefill_ = clockMs_();
   pending_.setSingleShot(true);
   pending_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&pending_, &QTimer::timeout, [this] { renderNow(); });
 }
 
 void RenderPacer::refill() {
-  const qint64 now = clock_.elapsed();
+  const qint64 now = clockMs_();
   tokens_ = std::min(burst_, tokens_ + static_cast<double>(now - lastRefill_) * perMs_);
   lastRefill_ = now;
 }

@@ -15,7 +15,10 @@ namespace vzr::gui {
 class RenderPacer {
  public:
   /// `render` draws the view and tells whether anything on screen changed.
-  RenderPacer(std::function<bool()> render, double maxPerSecond, int burst = 4);
+  /// `clockMs` gives the time in ms the budget is counted on (a steady clock
+  /// when none is given; a test gives one it sets).
+  RenderPacer(std::function<bool()> render, double maxPerSecond, int burst = 4,
+              std::function<qint64()> clockMs = {});
   RenderPacer(const RenderPacer&) = delete;
   RenderPacer& operator=(const RenderPacer&) = delete;
 
@@ -35,7 +38,7 @@ class RenderPacer {
   double perMs_;
   double burst_;
   double tokens_;
-  QElapsedTimer clock_;
+  std::function<qint64()> clockMs_;
   qint64 lastRefill_ = 0;
   QTimer pending_;
 };

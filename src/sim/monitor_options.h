@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,10 @@ struct MonitorOptions {
   /// Line speed whose byte time (10 bits a byte) holds each answer back, as
   /// the wire does; 0 answers at once.
   double baud = 19200.0;
+  /// The seconds of deposition the crystal (or the replayed log) has reached
+  /// when a request comes, called on the serving thread; none: the time since
+  /// the monitor was created. For tests that set the time themselves.
+  std::function<double()> depositionSeconds;
 };
 
 }  // namespace vzr::sim

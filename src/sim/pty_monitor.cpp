@@ -111,6 +111,7 @@ std::vector<PtyMonitor::Clock::time_point> PtyMonitor::requestTimes() const {
 }
 
 double PtyMonitor::elapsedSeconds() const {
+  if (options_.depositionSeconds) return options_.depositionSeconds();
   return std::chrono::duration<double>(Clock::now() - created_).count();
 }
 
@@ -185,7 +186,9 @@ void PtyMonitor::takeRequestLocked(Clock::time_point now) {
       requestTimes_.push_back(now);
       if (requestTimes_.size() > kRequestTimesKept) requestTimes_.pop_front();
       if (device_.silent()) continue;
-      const double seconds = std::chrono::duration<double>(now - created_).count();
+      const double seconds = options_.depositionSeconds
+                                 ? options_.depositionSeconds()
+                                 : std::chrono::duration<double>(now - created_).count();
       std::vector<std::uint8_t> bytes = device_.answer(seconds);
       // Answers leave one after another, each taking its time on the wire.
       const auto due = std::max(now, lineFreeAt_) + wireTime(options_.baud, bytes.size());

@@ -83,7 +83,8 @@ class PtyMonitor {
   std::uint64_t requests() const { return requests_.load(); }
   /// When the last requests (at most kRequestTimesKept) were received, oldest first.
   std::vector<Clock::time_point> requestTimes() const;
-  /// Seconds of deposition so far (since the monitor was created).
+  /// Seconds of deposition so far (since the monitor was created, or as
+  /// MonitorOptions::depositionSeconds gives them).
   double elapsedSeconds() const;
 
  private:

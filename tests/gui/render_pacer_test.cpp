@@ -19,10 +19,14 @@ class RenderPacerTest : public QObject {
   }
 
   void aFloodIsDrawnLaterAndItsLastStateIsDrawn() {
+    // The flood comes within one instant of the budget's clock, however
+    // long a loaded machine takes for it.
     int drawn = 0;
-    RenderPacer pacer([&] { return ++drawn > 0; }, 25.0, 2);
+    qint64 nowMs = 0;
+    RenderPacer pacer([&] { return ++drawn > 0; }, 25.0, 2, [&nowMs] { return nowMs; });
     for (int i = 0; i < 50; ++i) pacer.request();
     QCOMPARE(drawn, 2);  // the burst, then nothing until the budget allows
+    nowMs = 40;          // one drawing's worth: the one waiting is drawn
     QTRY_COMPARE(drawn, 3);
     QTest::qWait(200);
     QCOMPARE(drawn, 3);  // one drawing for the rest of the flood, not one each

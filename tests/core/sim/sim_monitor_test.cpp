@@ -263,10 +263,13 @@ TEST(SimMonitor, FaultSwitchesTakeEffectWhileServing) {
 }
 
 TEST(SimMonitor, AReplayedLogClearsTheOscillationBitWhereItsSecondsSaySo) {
-  // Two seconds oscillating, then not; the frequency stays at 6 MHz.
+  // Two seconds oscillating, then not; the frequency stays at 6 MHz. The
+  // seconds of deposition are the test's, however slow the machine.
+  std::atomic<double> seconds{0.0};
   MonitorOptions o;
   o.replay = std::make_shared<const Replay>(
       std::vector<RunLogPoint>{{0, 6000000.0, true}, {2, 6000000.0, false}}, 0.0);
+  o.depositionSeconds = [&seconds] { return seconds.load(); };
   auto m = started(o);
   ASSERT_TRUE(m);
   Port port(m->devicePath());
@@ -282,11 +285,10 @@ TEST(SimMonitor, AReplayedLogClearsTheOscillationBitWhereItsSecondsSaySo) {
   m->setStopped(true);
   EXPECT_EQ(ask(), stopped);
   m->setStopped(false);
-  ASSERT_LT(m->elapsedSeconds(), 1.9)
-      << "the first answers took nearly the two oscillating seconds";
+  seconds = 1.9;
   EXPECT_EQ(ask(), oscillating);
 
-  ASSERT_TRUE(waitFor([&] { return m->elapsedSeconds() > 2.05; }, 5000ms));
+  seconds = 2.05;
   EXPECT_EQ(ask(), stopped);
   // After the log's end its last second holds.
   EXPECT_EQ(ask(), stopped);
