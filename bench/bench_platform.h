@@ -18,14 +18,13 @@ class IdleSerialLink : public SerialLink {
  public:
   void setPortNumber(std::int16_t) override {}
   Status setSettings(std::string_view) override { return {}; }
-  void setBinaryInput(bool) override {}
   Status open() override { return {}; }
   void close() override {}
   bool isOpen() const override { return false; }
   void write(std::span<const std::uint8_t>) override {}
   std::vector<std::uint8_t> readAll() override { return {}; }
   void discardInput() override {}
-  void setNotify(std::function<void(int)>) override {}
+  void setNotify(std::function<void(SerialEvent)>) override {}
   std::string deviceFor(std::int16_t) const override { return {}; }
 };
 
@@ -57,13 +56,13 @@ class StreamLink : public IdleSerialLink {
   bool isOpen() const override { return true; }
   std::vector<std::uint8_t> readAll() override { return std::exchange(held, {}); }
   void discardInput() override { held.clear(); }
-  void setNotify(std::function<void(int)> handler) override { notify = std::move(handler); }
+  void setNotify(std::function<void(SerialEvent)> handler) override { notify = std::move(handler); }
   void receive(std::span<const std::uint8_t> bytes) {
     held.insert(held.end(), bytes.begin(), bytes.end());
-    if (held.size() >= 4 && notify) notify(kSerialDataReceived);
+    if (held.size() >= 4 && notify) notify(SerialEvent::DataReceived);
   }
   std::vector<std::uint8_t> held;
-  std::function<void(int)> notify;
+  std::function<void(SerialEvent)> notify;
 };
 
 /// A link that always holds one frame, whose count the benchmark moves on.
@@ -75,9 +74,9 @@ class FrameLink : public IdleSerialLink {
     const auto frame = encodeFrame({kGenerationBit, count});
     return {frame.begin(), frame.end()};
   }
-  void setNotify(std::function<void(int)> handler) override { notify = std::move(handler); }
+  void setNotify(std::function<void(SerialEvent)> handler) override { notify = std::move(handler); }
   std::uint32_t count = 9446594;  // 6 MHz
-  std::function<void(int)> notify;
+  std::function<void(SerialEvent)> notify;
 };
 
 class IdleClock : public Clock {

@@ -34,7 +34,7 @@ void BM_RenderOneFrame(benchmark::State& st) {
   view.show();
   for (auto _ : st) {
     st.PauseTiming();
-    link.notify(kSerialDataReceived);
+    link.notify(SerialEvent::DataReceived);
     st.ResumeTiming();
     view.render();
   }

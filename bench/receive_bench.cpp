@@ -36,7 +36,7 @@ struct Running {
 void BM_ReceiveFrameDuringRun(benchmark::State& st) {
   Running r;
   for (auto _ : st) {
-    r.link.notify(kSerialDataReceived);
+    r.link.notify(SerialEvent::DataReceived);
     benchmark::DoNotOptimize(r.state.THICKNESS);
   }
 }
@@ -49,7 +49,7 @@ void BM_ReceiveFrameBetweenRuns(benchmark::State& st) {
   Running r;
   r.state.RUNNING = 0;
   for (auto _ : st) {
-    r.link.notify(kSerialDataReceived);
+    r.link.notify(SerialEvent::DataReceived);
     benchmark::DoNotOptimize(r.window.controls().labfreq.tooltip);
   }
 }

@@ -45,7 +45,6 @@ class LineLink : public vzr::SerialLink {
     if (auto r = vzr::parseLineSettings(settings); !r) return r.failure();
     return {};
   }
-  void setBinaryInput(bool) override {}
   vzr::Status open() override {
     open_ = true;
     return {};
@@ -64,7 +63,9 @@ class LineLink : public vzr::SerialLink {
     received_.clear();
     held_.clear();
   }
-  void setNotify(std::function<void(int)> handler) override { notify_ = std::move(handler); }
+  void setNotify(std::function<void(vzr::SerialEvent)> handler) override {
+    notify_ = std::move(handler);
+  }
   std::string deviceFor(std::int16_t) const override { return "/dev/line"; }
 
   /// Bytes arriving on the line; `handled(frame)` runs after each
@@ -77,12 +78,12 @@ class LineLink : public vzr::SerialLink {
     check(held_.size() >= vzr::kFrameBytes, "notified with less than a frame held");
     std::uint8_t frame[vzr::kFrameBytes];
     std::memcpy(frame, held_.data(), sizeof frame);
-    notify_(vzr::kSerialDataReceived);
+    notify_(vzr::SerialEvent::DataReceived);
     check(received_.held() == 0 && held_.empty(), "bytes left after a notification");
     handled(frame);
   }
-  void notify(int code) {
-    if (notify_) notify_(code);
+  void notify(vzr::SerialEvent event) {
+    if (notify_) notify_(event);
   }
 
   int writes = 0;
@@ -91,7 +92,7 @@ class LineLink : public vzr::SerialLink {
   bool open_ = false;
   vzr::ReceiveBuffer received_;
   std::vector<std::uint8_t> held_;
-  std::function<void(int)> notify_;
+  std::function<void(vzr::SerialEvent)> notify_;
 };
 
 // What the receive path writes; nothing else may change it.
@@ -250,10 +251,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 7: {
         const std::uint8_t c = script.byte();
-        rig.link.notify(c % 4 == 0   ? vzr::kSerialDataReceived
-                        : c % 4 == 1 ? vzr::kSerialDeviceLost
-                        : c % 4 == 2 ? vzr::kSerialDeviceBack
-                                     : c);
+        rig.link.notify(c % 3 == 0   ? vzr::SerialEvent::DataReceived
+                        : c % 3 == 1 ? vzr::SerialEvent::DeviceLost
+                                     : vzr::SerialEvent::DeviceBack);
         break;
       }
       case 8: {

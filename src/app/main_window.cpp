@@ -69,9 +69,9 @@ MainWindow::MainWindow(ProgramState& state, MainServices services)
   t.Timer11->setInterval(kPollMs);
   t.Timer12 = f.create([this] { onNoResponseTimer(ctx_); });
   t.Timer12->setInterval(kNoResponseMs);
-  services.link.setNotify([this](int code) {
-    onSerialEvent(ctx_, code);
-    onLinkStatus(ctx_, code);
+  services.link.setNotify([this](SerialEvent event) {
+    onSerialEvent(ctx_, event);
+    onLinkStatus(ctx_, event);
   });
   crystal_ = std::make_unique<CrystalLife>(controls_.labfreq, CrystalLifeSettings{});
   observe(crystal_.get(), crystal_.get());

@@ -130,7 +130,7 @@ void QtSerialLink::onReadyRead() {
   // Replies may come a byte at a time; the program is told once a whole
   // frame's worth is held.
   if (!takeDelivered() || !notify_) return;
-  notify_(kSerialDataReceived);
+  notify_(SerialEvent::DataReceived);
   if (after_) after_();
   if (observer_) observer_();
 }
@@ -150,7 +150,7 @@ void QtSerialLink::release() {
   port_dev_.close();
   received_.clear();
   reattach_.start();
-  report(kSerialDeviceLost);
+  report(SerialEvent::DeviceLost);
 }
 
 void QtSerialLink::tryReattach() {
@@ -158,13 +158,13 @@ void QtSerialLink::tryReattach() {
   if (openDevice()) {
     detached_ = false;
     reattach_.stop();
-    report(kSerialDeviceBack);
+    report(SerialEvent::DeviceBack);
   }
 }
 
-void QtSerialLink::report(int code) {
+void QtSerialLink::report(SerialEvent event) {
   if (!notify_) return;
-  notify_(code);
+  notify_(event);
   if (after_) after_();
 }
 

@@ -26,14 +26,15 @@ class QtSerialLink : public QObject, public SerialLink {
 
   void setPortNumber(std::int16_t port) override { port_ = port; }
   Status setSettings(std::string_view settings) override;
-  void setBinaryInput(bool) override {}  // QSerialPort is always binary
   Status open() override;
   void close() override;
   bool isOpen() const override { return open_; }
   void write(std::span<const std::uint8_t> bytes) override;
   std::vector<std::uint8_t> readAll() override;
   void discardInput() override;
-  void setNotify(std::function<void(int)> handler) override { notify_ = std::move(handler); }
+  void setNotify(std::function<void(SerialEvent)> handler) override {
+    notify_ = std::move(handler);
+  }
   std::string deviceFor(std::int16_t port) const override { return map_.device(port); }
 
   /// The device is released and waiting to come back.
@@ -50,7 +51,7 @@ class QtSerialLink : public QObject, public SerialLink {
   void tryReattach();
   bool openDevice();
   void release();
-  void report(int code);
+  void report(SerialEvent event);
   /// Moves what the port holds into received_; true when the program is due a notification.
   bool takeDelivered();
 
@@ -63,7 +64,7 @@ class QtSerialLink : public QObject, public SerialLink {
   LineSettings line_{19200, 'N', 8, 1};
   bool open_ = false;
   bool detached_ = false;
-  std::function<void(int)> notify_;
+  std::function<void(SerialEvent)> notify_;
   std::function<void()> observer_;
 };
 

@@ -33,18 +33,17 @@ void COMOPEN(MainContext& ctx) {
   if (link.isOpen()) link.close();
   link.setPortNumber(ctx.s.PORT_NO);
   if (const Status st = link.setSettings(kLineSettings); !st) return openFailed(ctx, st.failure());
-  link.setBinaryInput(true);
   if (const Status st = link.open(); !st) return openFailed(ctx, st.failure());
   ctx.c.Combo3.tooltip = portTooltip(ctx);
   ctx.c.Combo3.background = colours::kGreen;
   tellPort(ctx, true);
 }
 
-void onLinkStatus(MainContext& ctx, int code) {
-  if (code == kSerialDeviceLost) {
+void onLinkStatus(MainContext& ctx, SerialEvent event) {
+  if (event == SerialEvent::DeviceLost) {
     ctx.c.Combo3.tooltip = portTooltip(ctx) + "\nУстройство отключилось; ожидание его возвращения";
     tellPort(ctx, false);
-  } else if (code == kSerialDeviceBack) {
+  } else if (event == SerialEvent::DeviceBack) {
     ctx.c.Combo3.tooltip = portTooltip(ctx);
     tellPort(ctx, true);
   }

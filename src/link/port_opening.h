@@ -12,11 +12,11 @@ namespace vzr {
 /// The link observers are told the outcome (a failure before its message).
 void COMOPEN(MainContext& ctx);
 
-/// The link's report on the device behind the open port (kSerialDeviceLost,
-/// kSerialDeviceBack): the selector's tooltip says that the device is gone
-/// and awaited, or again which device it is. The selector stays green: the
-/// port is open for the program. Other codes change nothing.
-void onLinkStatus(MainContext& ctx, int code);
+/// The link's report on the device behind the open port (DeviceLost,
+/// DeviceBack): the selector's tooltip says that the device is gone and
+/// awaited, or again which device it is. The selector stays green: the port
+/// is open for the program. DataReceived changes nothing here.
+void onLinkStatus(MainContext& ctx, SerialEvent event);
 
 /// The operator picked an entry of the port selector. "01".."09" set PORT_NO;
 /// any other text leaves it. COMOPEN runs in every case.

@@ -90,8 +90,8 @@ void takeRunValues(ProgramState& s) {
 
 }  // namespace
 
-void onSerialEvent(MainContext& ctx, int code) {
-  if (code != kSerialDataReceived) return;
+void onSerialEvent(MainContext& ctx, SerialEvent event) {
+  if (event != SerialEvent::DataReceived) return;
   ProgramState& s = ctx.s;
   SerialLink& link = ctx.svc.link;
 

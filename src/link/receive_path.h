@@ -26,13 +26,13 @@ void retakeRunValues(MainContext& ctx);
 /// the current layer's threshold.
 void showRunValues(MainContext& ctx);
 
-/// The receive notification of the serial link. For event code 2 (data
+/// The events of the serial link. For SerialEvent::DataReceived (data
 /// received) decodes the frame into STATUS_BYTE, FREQ and GENERATION, notes
 /// its time, shows the frequency, re-arms the watchdog and, while RUNNING is
 /// 1, computes DFREQ, THICKNESS and RATE (Å/s over the time the last four
 /// frame intervals span) and shows them; then tells the frame observers,
 /// with the figures of the time to go (endpointFigures) in the report. Any
-/// other code, and a read of fewer than four bytes, changes nothing.
-void onSerialEvent(MainContext& ctx, int code);
+/// other event, and a read of fewer than four bytes, changes nothing.
+void onSerialEvent(MainContext& ctx, SerialEvent event);
 
 }  // namespace vzr

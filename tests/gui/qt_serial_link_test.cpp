@@ -28,7 +28,7 @@ class QtSerialLinkTest : public QObject {
     QVERIFY(link_->setSettings("19200,N,8,1").ok());
     QVERIFY(link_->open().ok());
     notified_ = 0;
-    link_->setNotify([this](int) { ++notified_; });
+    link_->setNotify([this](vzr::SerialEvent) { ++notified_; });
     (void)device_.read();
   }
   void cleanup() { link_.reset(); }

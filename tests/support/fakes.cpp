@@ -50,7 +50,7 @@ std::string FakeSerialLink::deviceFor(std::int16_t port) const {
 
 void FakeSerialLink::receive(std::vector<std::uint8_t> bytes) {
   rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-  if (rx_.size() >= 4 && notify_) notify_(kSerialDataReceived);
+  if (rx_.size() >= 4 && notify_) notify_(SerialEvent::DataReceived);
 }
 
 class VirtualTimer : public Timer {

@@ -23,7 +23,6 @@ class FakeSerialLink : public SerialLink {
  public:
   void setPortNumber(std::int16_t port) override { port_ = port; }
   Status setSettings(std::string_view settings) override;
-  void setBinaryInput(bool on) override { binary_ = on; }
   Status open() override;
   void close() override {
     open_ = false;
@@ -33,20 +32,21 @@ class FakeSerialLink : public SerialLink {
   void write(std::span<const std::uint8_t> bytes) override;
   std::vector<std::uint8_t> readAll() override;
   void discardInput() override { rx_.clear(); }
-  void setNotify(std::function<void(int)> handler) override { notify_ = std::move(handler); }
+  void setNotify(std::function<void(SerialEvent)> handler) override {
+    notify_ = std::move(handler);
+  }
   std::string deviceFor(std::int16_t port) const override;
 
   /// Appends bytes to the receive buffer and notifies as the real link does
   /// (once at least four bytes are held).
   void receive(std::vector<std::uint8_t> bytes);
-  /// Delivers a notification with any code, whatever the buffer holds.
-  void notify(int code) {
-    if (notify_) notify_(code);
+  /// Delivers an event, whatever the buffer holds.
+  void notify(SerialEvent event) {
+    if (notify_) notify_(event);
   }
 
   std::int16_t port() const { return port_; }
   std::string settings() const { return settings_; }
-  bool binary() const { return binary_; }
   std::vector<std::uint8_t>& rx() { return rx_; }
 
   /// Ports that exist; open() of any other port fails with failReason.
@@ -59,10 +59,9 @@ class FakeSerialLink : public SerialLink {
  private:
   std::int16_t port_ = 0;
   std::string settings_;
-  bool binary_ = false;
   bool open_ = false;
   std::vector<std::uint8_t> rx_;
-  std::function<void(int)> notify_;
+  std::function<void(SerialEvent)> notify_;
 };
 
 /// A virtual clock in milliseconds with timers that fire in due order, and

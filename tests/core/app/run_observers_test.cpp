@@ -48,7 +48,7 @@ TEST_F(Observed, EachFrameIsToldAfterTheStateHasIt) {
   t.s.program.layer(1).DENSITY = 1.0F;
   t.s.program.layer(1).KGF = 100.0F;
   t.p.link.rx() = {0x04, 0x00};  // a fragment is no frame
-  t.p.link.notify(kSerialDataReceived);
+  t.p.link.notify(SerialEvent::DataReceived);
   EXPECT_TRUE(rec.frames.empty());
   t.p.link.rx().clear();
   t.p.link.receive(frameAt(5990000.0, false));

@@ -24,7 +24,6 @@ TEST_F(PortOpening, OpensWithTheFixedLine) {
   EXPECT_TRUE(p.link.isOpen());
   EXPECT_EQ(p.link.port(), 2);
   EXPECT_EQ(p.link.settings(), "19200,N,8,1");
-  EXPECT_TRUE(p.link.binary());
   EXPECT_EQ(ctx.c.Combo3.background, colours::kGreen);
   EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 2: /dev/fake2");
   EXPECT_TRUE(p.dialogs.boxes.empty());
@@ -33,14 +32,14 @@ TEST_F(PortOpening, OpensWithTheFixedLine) {
 TEST_F(PortOpening, TooltipTellsWhenTheDeviceIsLostAndBack) {
   p.state.PORT_NO = 1;
   COMOPEN(ctx);
-  p.link.notify(kSerialDeviceLost);
+  p.link.notify(SerialEvent::DeviceLost);
   EXPECT_EQ(ctx.c.Combo3.tooltip,
             "Порт 1: /dev/fake1\nУстройство отключилось; ожидание его возвращения");
   EXPECT_EQ(ctx.c.Combo3.background, colours::kGreen);
   EXPECT_TRUE(p.dialogs.boxes.empty());
-  p.link.notify(kSerialDeviceBack);
+  p.link.notify(SerialEvent::DeviceBack);
   EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 1: /dev/fake1");
-  p.link.notify(7);  // any other code changes nothing
+  p.link.notify(SerialEvent::DataReceived);  // a frame's event: no word of the device
   EXPECT_EQ(ctx.c.Combo3.tooltip, "Порт 1: /dev/fake1");
 }
 
@@ -73,9 +72,9 @@ TEST_F(PortOpening, LinkObserversHearTheOutcome) {
   ctx.linkObservers.push_back(&heard);
   p.state.PORT_NO = 1;
   COMOPEN(ctx);
-  p.link.notify(kSerialDeviceLost);
-  p.link.notify(kSerialDeviceBack);
-  p.link.notify(7);
+  p.link.notify(SerialEvent::DeviceLost);
+  p.link.notify(SerialEvent::DeviceBack);
+  p.link.notify(SerialEvent::DataReceived);
   w.portChosen("03");
   EXPECT_EQ(heard.states, (std::vector<bool>{true, false, true, false}));
   EXPECT_EQ(heard.boxesBefore, 0U);

@@ -207,10 +207,10 @@ TEST_F(Receive, ShortReadsAndOtherEventsChangeNothing) {
   const std::string shown = c.labfreq.text;
   w.context().timers.Timer12->start();
   p.link.rx() = {0x00, 0xFF, 0xFF};
-  p.link.notify(kSerialDataReceived);
+  p.link.notify(SerialEvent::DataReceived);
   p.link.rx() = {0x00, 0xFF, 0xFF, 0xFF};
-  p.link.notify(1);
-  p.link.notify(3);
+  p.link.notify(SerialEvent::DeviceLost);
+  p.link.notify(SerialEvent::DeviceBack);
   EXPECT_EQ(c.labfreq.text, shown);
   EXPECT_EQ(s.GENERATION, kTrue);
   EXPECT_TRUE(w.context().timers.Timer12->isActive());

@@ -166,17 +166,17 @@ TEST(RunSummary, EachWayOfStoppingWritesOneLineWithTheRunsFigures) {
 
 TEST_F(Summary, TheFullLogAndALostPortAreMarkedOnTheRunsLine) {
   // Run 1: the port is lost and back before the run, nothing to mark.
-  t.p.link.notify(kSerialDeviceLost);
-  t.p.link.notify(kSerialDeviceBack);
+  t.p.link.notify(SerialEvent::DeviceLost);
+  t.p.link.notify(SerialEvent::DeviceBack);
   t.w.runButtonClicked();
   t.p.time.advance(1000);
   t.w.runButtonClicked();
   // Run 2: lost during the run, back before its stop; the run went on.
   t.w.runButtonClicked();
   t.p.time.advance(1000);
-  t.p.link.notify(kSerialDeviceLost);
+  t.p.link.notify(SerialEvent::DeviceLost);
   t.p.time.advance(1000);
-  t.p.link.notify(kSerialDeviceBack);
+  t.p.link.notify(SerialEvent::DeviceBack);
   EXPECT_EQ(t.s.RUNNING, 1);
   t.w.runButtonClicked();
   // Run 3: the run log in memory fills up during the run.
