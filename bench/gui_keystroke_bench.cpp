@@ -18,6 +18,7 @@
 namespace {
 
 using namespace vzr;
+using gui::QtCanvas;
 
 void sendKey(QWidget* w, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

@@ -32,8 +32,8 @@ struct FullLog {
       s.RATE_LOG[ui] = static_cast<float>(5.0 + 2.0 * std::sin(i * 0.05));
     }
   }
-  vzr::QtCanvas thick;
-  vzr::QtCanvas rate;
+  vzr::gui::QtCanvas thick;
+  vzr::gui::QtCanvas rate;
   vzr::bench::Platform p;
 };
 
@@ -83,7 +83,7 @@ void BM_PlotRepaintQt(benchmark::State& st) {
   const double dpr = static_cast<double>(st.range(0));
   FullLog log(dpr);
   vzr::SHOWPLOTS(log.p.ctx);
-  vzr::PlotWidget w(log.thick);
+  vzr::gui::PlotWidget w(log.thick);
   w.resize(log.thick.pixelSize());
   QImage store(w.size() * dpr, QImage::Format_RGB32);
   store.setDevicePixelRatio(dpr);

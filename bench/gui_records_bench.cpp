@@ -63,11 +63,11 @@ struct Stops {
     }
   }
   QTemporaryDir dir;
-  vzr::QtCanvas thick;
-  vzr::QtCanvas rate;
+  vzr::gui::QtCanvas thick;
+  vzr::gui::QtCanvas rate;
   vzr::bench::Platform p;
   vzr::bench::SetClock clock;
-  vzr::QtPlotSnapshots snapshots;
+  vzr::gui::QtPlotSnapshots snapshots;
   vzr::RunLogWriter writer;
   vzr::RunSummary summary;
 };

@@ -46,8 +46,8 @@ struct Run {
     clock.days += kSecond;
     p.state.TAKT_GO = samples;
   }
-  vzr::QtCanvas thick;
-  vzr::QtCanvas rate;
+  vzr::gui::QtCanvas thick;
+  vzr::gui::QtCanvas rate;
   vzr::bench::Platform p;
   vzr::bench::SetClock clock;
   vzr::MainContext ctx;

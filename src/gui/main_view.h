@@ -20,8 +20,6 @@
 
 namespace vzr::gui {
 
-using vzr::PlotWidget;
-
 /// The main window on screen: widgets created from the layout table, each
 /// bound to its control in the core. It forwards the operator's actions to
 /// the core and, after every event, draws what changed. Nothing here decides.

@@ -8,7 +8,7 @@
 
 #include "io/file_io.h"
 
-namespace vzr {
+namespace vzr::gui {
 
 QImage stackedPlots(const QImage& top, const QImage& bottom) {
   QImage out(std::max(top.width(), bottom.width()), top.height() + bottom.height(),
@@ -41,4 +41,4 @@ std::function<Status(const std::string& path)> QtPlotSnapshots::take() {
   };
 }
 
-}  // namespace vzr
+}  // namespace vzr::gui

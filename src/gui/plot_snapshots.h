@@ -7,7 +7,7 @@
 #include "gui/qt_canvas.h"
 #include "window/services.h"
 
-namespace vzr {
+namespace vzr::gui {
 
 /// The plots' pictures from their canvases: take() copies the two images on
 /// the user-interface thread, the job stacks them (the thickness plot above
@@ -30,4 +30,4 @@ class QtPlotSnapshots : public PlotSnapshots {
 /// 32-bit pixels with a device pixel ratio of 1.
 QImage stackedPlots(const QImage& top, const QImage& bottom);
 
-}  // namespace vzr
+}  // namespace vzr::gui

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <limits>
 
-namespace vzr {
+namespace vzr::gui {
 namespace {
 
 constexpr double kLogicalWidth = 4800.0;
@@ -727,4 +727,4 @@ void PlotWidget::paintEvent(QPaintEvent* event) {
   canvas_->markShown();
 }
 
-}  // namespace vzr
+}  // namespace vzr::gui

@@ -15,7 +15,7 @@
 #include "plots/plot_style.h"
 #include "window/canvas.h"
 
-namespace vzr {
+namespace vzr::gui {
 
 /// A plot area that draws into a persistent image: what is drawn stays until
 /// clear(), as on a real screen. The logical space, 4800 units wide and
@@ -156,4 +156,4 @@ class PlotWidget : public QWidget {
   QtCanvas* canvas_;
 };
 
-}  // namespace vzr
+}  // namespace vzr::gui

@@ -13,7 +13,7 @@
 
 namespace {
 
-using vzr::QtCanvas;
+using vzr::gui::QtCanvas;
 
 // At 96 dpi one pixel is 15 units: the plots are 320 x 158 and 320 x 159 pixels.
 constexpr QSize kThickSize{320, 158};
@@ -102,8 +102,8 @@ class PlotCanvasTest : public QObject {
   void theWindowShowsTheCanvasAfterEveryDrawing() {
     Run run;
     QWidget window;
-    vzr::PlotWidget thick(run.thick, &window);
-    vzr::PlotWidget rate(run.rate, &window);
+    vzr::gui::PlotWidget thick(run.thick, &window);
+    vzr::gui::PlotWidget rate(run.rate, &window);
     rate.move(0, kThickSize.height() + 2);
     window.resize(kThickSize.width(), kThickSize.height() + kRateSize.height() + 2);
     window.show();
@@ -316,7 +316,7 @@ class PlotCanvasTest : public QObject {
   }
 
   void widgetShowsTheCanvasInOneBlit() {
-    vzr::PlotWidget w(2385);
+    vzr::gui::PlotWidget w(2385);
     QCOMPARE(w.canvas().pixelSize(), kRateSize);  // drawable before it is shown
     w.canvas().setPenWidth(3);
     w.canvas().line(0.0F, 1200.0F, 4800.0F, 1200.0F, vzr::Rgb{255, 0, 0});

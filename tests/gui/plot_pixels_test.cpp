@@ -23,7 +23,7 @@
 
 namespace {
 
-using vzr::QtCanvas;
+using vzr::gui::QtCanvas;
 
 struct Scene {
   const char* name;
@@ -334,7 +334,7 @@ class PlotPixelsTest : public QObject {
           QImage bands = white.copy();
           {
             QPainter p(&bands);
-            vzr::drawInStrips(p, image, part);
+            vzr::gui::drawInStrips(p, image, part);
           }
           QImage expected = white.copy();
           const QRect inside = part.isEmpty() ? image.rect() : part;

@@ -11,7 +11,7 @@
 
 namespace {
 
-using vzr::QtCanvas;
+using vzr::gui::QtCanvas;
 
 const vzr::Rgb kRed{255, 0, 0};
 const vzr::Rgb kGreen{0, 200, 0};
@@ -37,7 +37,7 @@ class PlotSnapshotsTest : public QObject {
     QtCanvas rate(2385, QSize(320, 159), dpr);
     thick.fillRect(0, 0, 4800, 2370, kRed);
     rate.fillRect(0, 0, 4800, 2385, kGreen);
-    vzr::QtPlotSnapshots snapshots(thick, rate);
+    vzr::gui::QtPlotSnapshots snapshots(thick, rate);
     const auto job = snapshots.take();
     // Drawn after the stop: not in the picture.
     thick.fillRect(0, 0, 4800, 2370, kBlue);
@@ -70,7 +70,7 @@ class PlotSnapshotsTest : public QObject {
     QTemporaryDir dir;
     QtCanvas thick(2370, QSize(320, 158));
     QtCanvas rate(2385, QSize(320, 159));
-    vzr::QtPlotSnapshots snapshots(thick, rate);
+    vzr::gui::QtPlotSnapshots snapshots(thick, rate);
     const vzr::Status st = snapshots.take()(dir.filePath("missing/run.png").toStdString());
     QVERIFY(!st.ok());
     QVERIFY(st.failure().message.find("missing/run.png") != std::string::npos);
